@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+// The one place that knows where the external tools live. Pages never build
+// tool paths themselves; tests point a tool at a script of their own.
+class ToolPaths final
+{
+public:
+    enum Tool { SevenZip, Cdrecord, Readcd, Mkisofs };
+
+    // The link beside the executable when it exists, else the tool's Debian
+    // name found on PATH, else the link path (so that starting it fails cleanly).
+    static QString Resolve(Tool tool);
+
+    // Path below the program folder, e.g. "/7z/7z".
+    static QString Suffix(Tool tool);
+    // Name of the Debian program that provides the tool, e.g. "7zz".
+    static QString DebianName(Tool tool);
+
+    // Test seam: an override wins over everything; an empty path removes it.
+    static void SetOverride(Tool tool, const QString& path);
+    static void ClearOverrides();
+};

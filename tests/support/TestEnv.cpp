@@ -1,0 +1,16 @@
+#include "tests/support/TestEnv.h"
+
+#include "runtime/Paths.h"
+#include "runtime/ToolPaths.h"
+
+TestEnv::TestEnv()
+{
+    Util::SetDataLocationForTesting(m_data.path() + QStringLiteral("/data"));
+    ToolPaths::ClearOverrides();
+}
+
+TestEnv::~TestEnv()
+{
+    Util::SetDataLocationForTesting(QString());
+    ToolPaths::ClearOverrides();
+}

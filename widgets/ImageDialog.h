@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QDialog>
+#include <QPoint>
+#include <QString>
+
+class QColor;
+
+// A frameless, translucent dialog painted from one picture; the picture's alpha
+// channel shapes the window. Base of every window and page of the program.
+class ImageDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    // The toolkit base never gets the parent: every ImageDialog starts as a
+    // top-level window and owners re-parent it explicitly to embed it.
+    explicit ImageDialog(QWidget* parent = nullptr);
+
+    void SetBackgroundImage(const QString& path);
+    void SetBackgroundColor(const QColor& color);
+    void SetMovable(bool movable);
+
+    QString BackgroundImage() const { return m_backgroundImage; }
+    bool IsMovable() const { return m_movable; }
+
+signals:
+    void sigvisable(bool visible);
+    void sigmove();
+
+public slots:
+    void slot_minWindow();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QString m_backgroundImage;
+    bool m_movable = false;
+    bool m_pressed = false;
+    QPoint m_dragOffset;
+};
