@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages Orvane needs that are missing.
+#   scripts/install-deps.sh          what building and running need
+#   scripts/install-deps.sh --tests  also what the tests need
+set -euo pipefail
+
+packages=(
+    # build
+    cmake ninja-build g++ pkg-config
+    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libudev-dev
+    fonts-dejavu-core
+    # the tools Orvane drives
+    7zip genisoimage wodim
+    # USB sticks: file systems and the BIOS boot code
+    dosfstools ntfs-3g exfatprogs syslinux syslinux-common mtools
+)
+if [[ "${1:-}" == "--tests" ]]; then
+    packages+=(
+        # offscreen and real-window screenshots
+        xvfb xauth imagemagick
+        # boot fixtures and boot checks
+        isolinux xorriso grub-pc-bin grub-efi-amd64-bin qemu-system-x86 ovmf
+    )
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+if [[ $(id -u) -eq 0 ]]; then
+    sudo=()
+elif command -v sudo >/dev/null 2>&1; then
+    sudo=(sudo)
+else
+    echo "These Debian packages are missing: ${missing[*]}" >&2
+    echo "Run this script as root (su -c '$0 $*'), or install them with apt-get as root." >&2
+    exit 1
+fi
+echo "Installing: ${missing[*]}"
+"${sudo[@]}" apt-get update -q
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what is missing, then builds and runs every test twice: a normal
+# build and an AddressSanitizer + UndefinedBehaviorSanitizer build.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh --tests || exit 1
+
+jobs=$(nproc)
+status=0
+run_suite() {
+    local dir=$1
+    shift
+    echo "=== $dir: configure and build"
+    cmake -S . -B "$dir" -G Ninja "$@" || return 1
+    cmake --build "$dir" -j "$jobs" || return 1
+    echo "=== $dir: tests"
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+}
+
+run_suite build -DCMAKE_BUILD_TYPE=Debug || status=1
+run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON -DORVANE_BUILD_BENCH=OFF || status=1
+
+if [[ $status -ne 0 ]]; then
+    echo "Some tests failed." >&2
+fi
+exit $status
