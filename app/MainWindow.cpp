@@ -106,6 +106,11 @@ void MainWindow::onMenu()
     delete g_helpMenu;
     g_helpMenu = new QMenu(tr("Help"));
     g_helpMenu->setTitle(tr("Help"));
+    g_helpMenu->setStyleSheet(
+        QStringLiteral("QMenu{background:#ffffff;border:1px solid #C2EFFD;padding:4px 0;}"
+                       "QMenu::item{padding:6px 24px 6px 18px;color:#24465c;}"
+                       "QMenu::item:selected{background:#E2F8FE;color:#0b5a78;}"
+                       "QMenu::separator{height:1px;background:#C2EFFD;margin:4px 10px;}"));
     struct Entry
     {
         const char* text;

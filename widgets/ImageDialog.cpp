@@ -1,6 +1,7 @@
 #include "widgets/ImageDialog.h"
 
 #include <QApplication>
+#include <QBitmap>
 #include <QDebug>
 #include <QMouseEvent>
 #include <QPainter>
@@ -30,6 +31,14 @@ void ImageDialog::SetBackgroundImage(const QString& path)
     }
     setFixedSize(picture.size());
     m_backgroundImage = path;
+    // Without a compositing window manager translucent pixels show black; a
+    // mask from the alpha channel keeps the window's shape clean either way.
+    if (picture.hasAlphaChannel()) {
+        const QImage alpha = picture.toImage().createAlphaMask(Qt::ThresholdAlphaDither);
+        setMask(QBitmap::fromImage(alpha));
+    } else {
+        clearMask();
+    }
 }
 
 void ImageDialog::SetBackgroundColor(const QColor& color)
