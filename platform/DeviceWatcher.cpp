@@ -11,7 +11,8 @@ DeviceWatcher::DeviceWatcher(QObject* parent) : QObject(parent)
     if (!m_udev)
         return;
     m_monitor = udev_monitor_new_from_netlink(m_udev, "udev");
-    if (!m_monitor || udev_monitor_filter_add_match_subsystem_devtype(m_monitor, "block", nullptr) < 0 ||
+    if (!m_monitor ||
+        udev_monitor_filter_add_match_subsystem_devtype(m_monitor, "block", nullptr) < 0 ||
         udev_monitor_enable_receiving(m_monitor) < 0) {
         qDebug() << "DeviceWatcher: no udev monitor, device changes are not followed";
         return;

@@ -45,7 +45,8 @@ QString ChooseDataDir(const QString& reported, const QString& home)
         return QDir::cleanPath(reported);
     // A private folder of the user's; the home folder itself may be unusable
     // (empty, "/" for system accounts), then a per-user folder in /tmp.
-    if (!home.isEmpty() && QDir::isAbsolutePath(home) && QDir::cleanPath(home) != QLatin1String("/"))
+    if (!home.isEmpty() && QDir::isAbsolutePath(home) &&
+        QDir::cleanPath(home) != QLatin1String("/"))
         return QDir::cleanPath(home) + QStringLiteral("/.local/share/orvane");
     return QStringLiteral("/tmp/orvane-%1").arg(getuid());
 }

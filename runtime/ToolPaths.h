@@ -7,7 +7,13 @@
 class ToolPaths final
 {
 public:
-    enum Tool { SevenZip, Cdrecord, Readcd, Mkisofs };
+    enum Tool
+    {
+        SevenZip,
+        Cdrecord,
+        Readcd,
+        Mkisofs
+    };
 
     // The link beside the executable when it exists, else the tool's Debian
     // name found on PATH, else the link path (so that starting it fails cleanly).

@@ -35,8 +35,8 @@ void CBaseImageCtrl::SetImage(const QString& strip, int frameCount)
     update();
 }
 
-void CBaseImageCtrl::SetImages(const QString& normal, const QString& hover,
-                               const QString& pressed, const QString& disabled)
+void CBaseImageCtrl::SetImages(const QString& normal, const QString& hover, const QString& pressed,
+                               const QString& disabled)
 {
     const QPixmap normalPicture(normal);
     if (normalPicture.isNull())

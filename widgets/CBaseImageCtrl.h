@@ -10,7 +10,13 @@ class CBaseImageCtrl : public QWidget
 {
     Q_OBJECT
 public:
-    enum State { Normal, Hover, Pressed, Disabled };
+    enum State
+    {
+        Normal,
+        Hover,
+        Pressed,
+        Disabled
+    };
 
     explicit CBaseImageCtrl(QWidget* parent);
 

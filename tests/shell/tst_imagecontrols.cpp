@@ -59,9 +59,9 @@ private slots:
         QFETCH(int, state);
         QFETCH(int, frameShown);
         CImageButton button(nullptr);
-        button.SetImage(Picture(QStringLiteral("strip%1").arg(frames), QSize(28, 25),
-                                m_colours.mid(0, frames)),
-                        frames);
+        button.SetImage(
+            Picture(QStringLiteral("strip%1").arg(frames), QSize(28, 25), m_colours.mid(0, frames)),
+            frames);
         QCOMPARE(button.size(), QSize(28, 25));
         QCOMPARE(button.SourceRectForState(CBaseImageCtrl::State(state)),
                  QRect(frameShown * 28, 0, 28, 25));
@@ -170,8 +170,8 @@ private slots:
         QCursor::setPos(button->mapToGlobal(local));
         QEnterEvent enter(local, local, button->mapToGlobal(local));
         QApplication::sendEvent(button, &enter);
-        QMouseEvent release(QEvent::MouseButtonRelease, local, local, button->mapToGlobal(local),
-                            b, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, local, local, button->mapToGlobal(local), b,
+                            Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(button, &release);
         QCOMPARE(plain.count(), 1);
         QCOMPARE(withFlag.count(), 1);
@@ -220,8 +220,8 @@ private slots:
         QMouseEvent press(QEvent::MouseButtonPress, local, local, origin + local, Qt::LeftButton,
                           Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&dialog, &press);
-        QMouseEvent move(QEvent::MouseMove, local, local, cursorTo,
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, local, local, cursorTo, Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(&dialog, &move);
         QCOMPARE(dialog.pos(), expected);
 
@@ -242,7 +242,8 @@ private slots:
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Orvane"));
         QVERIFY(dialog.isModal());
         QVERIFY(!dialog.IsMovable());
-        QCOMPARE(dialog.windowFlags() & ~Qt::WindowType_Mask, Qt::WindowFlags(Qt::FramelessWindowHint));
+        QCOMPARE(dialog.windowFlags() & ~Qt::WindowType_Mask,
+                 Qt::WindowFlags(Qt::FramelessWindowHint));
         QVERIFY(dialog.testAttribute(Qt::WA_TranslucentBackground));
 
         // A picture that does not load leaves size and background alone.

@@ -45,11 +45,11 @@ private slots:
             QRect geometry;
         };
         const Expect expected[] = {
-            {"menu", {775, 1, 28, 25}},     {"min", {803, 1, 28, 25}},
-            {"close", {831, 1, 28, 25}},    {"burn", {205, 120, 428, 220}},
+            {"menu", {775, 1, 28, 25}},        {"min", {803, 1, 28, 25}},
+            {"close", {831, 1, 28, 25}},       {"burn", {205, 120, 428, 220}},
             {"extract", {644, 120, 206, 220}}, {"create", {205, 350, 208, 219}},
-            {"edit", {424, 350, 210, 219}}, {"copy", {644, 350, 206, 219}},
-            {"home", {627, 38, 75, 68}},    {"help", {699, 38, 75, 68}},
+            {"edit", {424, 350, 210, 219}},    {"copy", {644, 350, 206, 219}},
+            {"home", {627, 38, 75, 68}},       {"help", {699, 38, 75, 68}},
         };
         for (const Expect& e : expected) {
             CImageButton* button = Button(window, e.name);
@@ -69,8 +69,8 @@ private slots:
                                  << QRect(195, 107, 664, 472);
         QTest::newRow("create") << QByteArray("create") << QByteArray("CPage3")
                                 << QRect(195, 107, 664, 472);
-        QTest::newRow("edit spans the window") << QByteArray("edit") << QByteArray("CPage4")
-                                               << QRect(3, 107, 854, 470);
+        QTest::newRow("edit spans the window")
+            << QByteArray("edit") << QByteArray("CPage4") << QRect(3, 107, 854, 470);
         QTest::newRow("copy") << QByteArray("copy") << QByteArray("CPage5")
                               << QRect(195, 107, 664, 472);
     }
@@ -141,14 +141,30 @@ private slots:
         QTest::addColumn<QString>("devtype");
         QTest::addColumn<QString>("sysname");
         QTest::addColumn<int>("expectedSignals");
-        QTest::newRow("stick plugged in") << "add" << "disk" << "sdb" << 1;
-        QTest::newRow("its partition") << "add" << "partition" << "sdb1" << 1;
-        QTest::newRow("stick removed") << "remove" << "partition" << "sdb1" << 1;
-        QTest::newRow("disc inserted") << "change" << "disk" << "sr0" << 0;
-        QTest::newRow("optical drive appears") << "add" << "disk" << "sr0" << 0;
-        QTest::newRow("loop device") << "add" << "disk" << "loop3" << 0;
-        QTest::newRow("media change on a stick") << "change" << "disk" << "sdb" << 0;
-        QTest::newRow("other action") << "bind" << "disk" << "sdb" << 0;
+        QTest::newRow("stick plugged in") << "add"
+                                          << "disk"
+                                          << "sdb" << 1;
+        QTest::newRow("its partition") << "add"
+                                       << "partition"
+                                       << "sdb1" << 1;
+        QTest::newRow("stick removed") << "remove"
+                                       << "partition"
+                                       << "sdb1" << 1;
+        QTest::newRow("disc inserted") << "change"
+                                       << "disk"
+                                       << "sr0" << 0;
+        QTest::newRow("optical drive appears") << "add"
+                                               << "disk"
+                                               << "sr0" << 0;
+        QTest::newRow("loop device") << "add"
+                                     << "disk"
+                                     << "loop3" << 0;
+        QTest::newRow("media change on a stick") << "change"
+                                                 << "disk"
+                                                 << "sdb" << 0;
+        QTest::newRow("other action") << "bind"
+                                      << "disk"
+                                      << "sdb" << 0;
     }
 
     void deviceWatcherRaisesOnlyVolumeChanges()
@@ -181,8 +197,8 @@ private slots:
         QStringList texts;
         for (QAction* action : first->actions())
             texts << action->text() + QLatin1Char('|') + action->shortcut().toString();
-        QCOMPARE(texts, QStringList({"Help(&H)|Ctrl+H", "About US(&U)|Ctrl+U", "|",
-                                     "Exit(&E)|Ctrl+E"}));
+        QCOMPARE(texts,
+                 QStringList({"Help(&H)|Ctrl+H", "About US(&U)|Ctrl+U", "|", "Exit(&E)|Ctrl+E"}));
 
         closeMenuSoon();
         window.onMenu();

@@ -43,17 +43,31 @@ private slots:
         QTest::addColumn<QString>("home");
         QTest::addColumn<QString>("expected");
         const QString uidFolder = QStringLiteral("/tmp/orvane-%1").arg(getuid());
-        QTest::newRow("usual") << "/home/ann/.local/share/orvane" << "/home/ann"
+        QTest::newRow("usual") << "/home/ann/.local/share/orvane"
+                               << "/home/ann"
                                << "/home/ann/.local/share/orvane";
-        QTest::newRow("trailing slash") << "/home/ann/data/" << "/home/ann" << "/home/ann/data";
-        QTest::newRow("empty") << "" << "/home/ann" << "/home/ann/.local/share/orvane";
-        QTest::newRow("/var/root") << "/var/root/Library" << "/home/ann"
+        QTest::newRow("trailing slash") << "/home/ann/data/"
+                                        << "/home/ann"
+                                        << "/home/ann/data";
+        QTest::newRow("empty") << ""
+                               << "/home/ann"
+                               << "/home/ann/.local/share/orvane";
+        QTest::newRow("/var/root") << "/var/root/Library"
+                                   << "/home/ann"
                                    << "/home/ann/.local/share/orvane";
-        QTest::newRow("system folder") << "/tmp" << "/home/ann" << "/home/ann/.local/share/orvane";
-        QTest::newRow("root folder") << "/" << "/home/ann" << "/home/ann/.local/share/orvane";
-        QTest::newRow("relative") << "data" << "/home/ann" << "/home/ann/.local/share/orvane";
-        QTest::newRow("no usable home") << "" << "/" << uidFolder;
-        QTest::newRow("no home at all") << "" << "" << uidFolder;
+        QTest::newRow("system folder") << "/tmp"
+                                       << "/home/ann"
+                                       << "/home/ann/.local/share/orvane";
+        QTest::newRow("root folder") << "/"
+                                     << "/home/ann"
+                                     << "/home/ann/.local/share/orvane";
+        QTest::newRow("relative") << "data"
+                                  << "/home/ann"
+                                  << "/home/ann/.local/share/orvane";
+        QTest::newRow("no usable home") << ""
+                                        << "/" << uidFolder;
+        QTest::newRow("no home at all") << ""
+                                        << "" << uidFolder;
     }
 
     void dataFolderRules()
@@ -89,7 +103,8 @@ private slots:
 
         const QStringList lines = LogLines();
         QCOMPARE(lines.size(), 4); // two lines, an empty line, the final split remainder
-        const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d "));
+        const QRegularExpression stamp(
+            QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d "));
         QVERIFY(stamp.match(lines[0]).hasMatch());
         QVERIFY(lines[0].endsWith(QLatin1String(" first")));
         QVERIFY(lines[1].endsWith(QLatin1String(" ends in a line feed")));
@@ -113,7 +128,8 @@ private slots:
             threads.append(QThread::create([w] {
                 const QString filler(200, QLatin1Char(char('a' + w)));
                 for (int i = 0; i < perWriter; ++i)
-                    Util::WriteLog(QStringLiteral("writer %1 line %2 %3").arg(w).arg(i).arg(filler));
+                    Util::WriteLog(
+                        QStringLiteral("writer %1 line %2 %3").arg(w).arg(i).arg(filler));
             }));
         }
         for (QThread* t : threads)
