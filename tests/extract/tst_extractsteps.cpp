@@ -1,0 +1,322 @@
+#include "IsoFixture.h"
+#include "runtime/ExtractCommand.h"
+#include "runtime/ExtractMover.h"
+#include "runtime/ExtractOutcome.h"
+#include "runtime/ExtractProgress.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The steps of one extraction, each on its own: the command line, 7-Zip's
+// progress lines, how a run ended, and the moves afterwards.
+class TestExtractSteps : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void progress_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<int>("percent");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("usual") << " 35% 13 - boot/grub/grub.cfg" << true << 35
+                               << "Extracting files: boot/grub/grub.cfg";
+        QTest::newRow("no count") << "  0% - -dash.txt" << true << 0
+                                  << "Extracting files: -dash.txt";
+        QTest::newRow("blanks in the name")
+            << " 64% 2 - my notes.txt" << true << 64 << "Extracting files: my notes.txt";
+        QTest::newRow("dash inside the name")
+            << " 70% 3 - a - b.txt" << true << 70 << "Extracting files: a - b.txt";
+        QTest::newRow("100") << "100% 4 - with blank/x.txt" << true << 100
+                             << "Copying files, please wait a few seconds..";
+        QTest::newRow("99") << " 99% 4 - x" << true << 99 << "Extracting files: x";
+        QTest::newRow("no dash") << " 35% 13" << false << 0 << "";
+        QTest::newRow("percent at the start") << "% 13 - x" << false << 0 << "";
+        QTest::newRow("dash at the start") << " - 5% x" << false << 0 << "";
+        QTest::newRow("not a number") << "abc% - x" << true << 0 << "Extracting files: x";
+        QTest::newRow("listing line") << "- boot/grub/grub.cfg" << false << 0 << "";
+        QTest::newRow("error line") << "ERROR: Data Error : big.bin" << false << 0 << "";
+    }
+
+    void progress()
+    {
+        QFETCH(QString, line);
+        const ExtractProgress::Update update = ExtractProgress::Parse(line);
+        QTEST(update.valid, "valid");
+        if (!update.valid)
+            return;
+        QTEST(update.percent, "percent");
+        QTEST(update.text, "text");
+    }
+
+    void commandAtTheRoot()
+    {
+        const ExtractCommand command(QStringLiteral("/images/disc.iso"), QStringLiteral("/out"),
+                                     QString(),
+                                     {QStringLiteral("readme.txt"), QStringLiteral("-y"),
+                                      QStringLiteral("boot"), QStringLiteral("readme.txt")});
+        QCOMPARE(command.Arguments(),
+                 QStringList({"x", "/images/disc.iso", "-y", "-bb3", "-bsp2", "-spd", "-o/out",
+                              "--", "readme.txt", "-y", "boot"}));
+        QCOMPARE(command.SelectedNames(), QStringList({"readme.txt", "-y", "boot"}));
+        QVERIFY(command.RefusedNames().isEmpty());
+    }
+
+    void commandInAFolder()
+    {
+        const ExtractCommand command(
+            QStringLiteral("/images/disc.iso"), QStringLiteral("/home/ann/out dir"),
+            QStringLiteral("boot\\grub\\"), {QStringLiteral("grub.cfg"), QStringLiteral("fonts")});
+        QCOMPARE(
+            command.Arguments().mid(6),
+            QStringList({"-o/home/ann/out dir", "--", "boot/grub/grub.cfg", "boot/grub/fonts"}));
+        QCOMPARE(command.SelectedNames(), QStringList({"grub.cfg", "fonts"}));
+    }
+
+    void commandRefusesNamesLeavingTheDestination()
+    {
+        const ExtractCommand inRoot(
+            QStringLiteral("/i.iso"), QStringLiteral("/out"), QString(),
+            {QStringLiteral(".."), QStringLiteral("ok"), QString(), QStringLiteral(".")});
+        QCOMPARE(inRoot.SelectedNames(), QStringList({"ok"}));
+        QCOMPARE(inRoot.RefusedNames(), QStringList({"..", "", "."}));
+        QCOMPARE(inRoot.Arguments().last(), QStringLiteral("ok"));
+
+        // A folder whose name was ".." (or empty, as an absolute name gives):
+        // nothing inside it is extracted.
+        const ExtractCommand below(QStringLiteral("/i.iso"), QStringLiteral("/out"),
+                                   QStringLiteral("..\\"), {QStringLiteral("passwd")});
+        QVERIFY(below.SelectedNames().isEmpty());
+        QCOMPARE(below.Arguments().last(), QStringLiteral("--"));
+        const ExtractCommand absolute(QStringLiteral("/i.iso"), QStringLiteral("/out"),
+                                      QStringLiteral("\\etc\\"), {QStringLiteral("passwd")});
+        QCOMPARE(absolute.RefusedNames(), QStringList({"passwd"}));
+    }
+
+    void commandImagePathIsAbsolute()
+    {
+        const ExtractCommand command(QStringLiteral("-odd.iso"), QStringLiteral("/out"), QString(),
+                                     {QStringLiteral("a")});
+        QVERIFY(command.Arguments().at(1).startsWith(QLatin1Char('/')));
+        QVERIFY(command.Arguments().at(1).endsWith(QStringLiteral("/-odd.iso")));
+    }
+
+    // The names reach the real 7-Zip literally: each extracts that entry and
+    // nothing else, whatever it holds.
+    void namesAreLiteral_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("extracted");
+        QTest::newRow("star") << "" << QStringList{"*.txt"} << QStringList{"*.txt"};
+        QTest::newRow("question mark") << "" << QStringList{"?.txt"} << QStringList{"?.txt"};
+        QTest::newRow("dash r") << "" << QStringList{"-r"} << QStringList{"-r"};
+        QTest::newRow("at sign") << "" << QStringList{"@list"} << QStringList{"@list"};
+        QTest::newRow("same name in sub-folders")
+            << "" << QStringList{"x.txt"} << QStringList{"x.txt"};
+        QTest::newRow("in a folder")
+            << "a\\" << QStringList{"x.txt"} << QStringList{"a/", "a/x.txt"};
+        QTest::newRow("a folder brings its contents")
+            << "" << QStringList{"b"} << QStringList{"b/", "b/x.txt", "b/y.txt"};
+    }
+
+    void namesAreLiteral()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(QStringList, names);
+        QTemporaryDir dir;
+        const QString src = dir.filePath(QStringLiteral("src"));
+        for (const char* name : {"x.txt", "a/x.txt", "b/x.txt", "b/y.txt", "*.txt", "?.txt", "-r",
+                                 "@list", "list", "q.txt"})
+            QVERIFY(IsoFixture::WriteFile(src + QLatin1Char('/') + QLatin1String(name),
+                                          QByteArray(name)));
+        // Rock Ridge alone: Joliet would rename "*" and "?".
+        const QString image = dir.filePath(QStringLiteral("names.iso"));
+        QString error;
+        QVERIFY2(IsoFixture::MakeImage(src, image, {QStringLiteral("-R")}, &error),
+                 qPrintable(error));
+        const QString out = dir.filePath(QStringLiteral("out"));
+        const ExtractCommand command(image, out, prefix, names);
+        QProcess sevenZip;
+        sevenZip.start(QStringLiteral("7zz"), command.Arguments());
+        QVERIFY(sevenZip.waitForFinished(60000));
+        QCOMPARE(sevenZip.exitCode(), 0);
+        QTEST(IsoFixture::TreeEntries(out), "extracted");
+    }
+
+    void outcome_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<int>("cause");
+        QTest::addColumn<QStringList>("entries");
+        const QString dest = QStringLiteral("/tmp/out");
+        QTest::newRow("clean run") << QStringList{"Extracting archive: /i.iso", "- readme.txt",
+                                                  "100% 1 - readme.txt", "Everything is Ok"}
+                                   << 0 << int(ExtractOutcome::NoCause) << QStringList{};
+        QTest::newRow("names that look like errors are no errors")
+            << QStringList{"- Data Error.txt", " 50% 1 - Permission denied.txt",
+                           "Path = /No space left.iso"}
+            << 0 << int(ExtractOutcome::NoCause) << QStringList{};
+        QTest::newRow("not an image")
+            << QStringList{"ERROR: /tmp/text.iso : Cannot open the file as archive", "Errors: 1"}
+            << 2 << int(ExtractOutcome::NotAnImage) << QStringList{};
+        QTest::newRow("truncated image")
+            << QStringList{"ERRORS:",
+                           "Unexpected end of archive",
+                           "  0% - -dash.txt",
+                           "ERROR: Data Error : big.bin",
+                           " 99% - big.bin",
+                           "ERROR: Data Error : with blank/ä ö.txt",
+                           "Sub items Errors: 4"}
+            << 2 << int(ExtractOutcome::Damaged) << QStringList{"big.bin", "with blank/ä ö.txt"};
+        QTest::newRow("full disk")
+            << QStringList{"- -dash.txt", "- big.bin",
+                           "System ERROR:", "errno=28 : No space left on device"}
+            << 2 << int(ExtractOutcome::DiskFull) << QStringList{};
+        QTest::newRow("read-only destination")
+            << QStringList{"ERROR: Cannot open output file : errno=30 : Read-only file system "
+                           ": /tmp/out/big.bin",
+                           " 99%    ERROR: Cannot create folder : errno=30 : Read-only file "
+                           "system : /tmp/out/boot"}
+            << 2 << int(ExtractOutcome::NotWritable) << QStringList{"big.bin", "boot"};
+        QTest::newRow("no permission")
+            << QStringList{"ERROR: Cannot create folder : errno=13 : Permission denied : "
+                           "/tmp/out/empty"}
+            << 2 << int(ExtractOutcome::NotWritable) << QStringList{"empty"};
+        QTest::newRow("unknown error with code")
+            << QStringList{"Something odd"} << 7 << int(ExtractOutcome::ToolError) << QStringList{};
+        QTest::newRow("error line, code 0") << QStringList{"ERROR: Something odd : x"} << 0
+                                            << int(ExtractOutcome::ToolError) << QStringList{"x"};
+        Q_UNUSED(dest);
+    }
+
+    void outcome()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(int, exitCode);
+        ExtractOutcome outcome(QStringLiteral("/tmp/out"));
+        for (const QString& line : lines)
+            outcome.AddLine(line);
+        outcome.SetEnd(true, false, exitCode);
+        QTEST(int(outcome.Reason()), "cause");
+        QTEST(outcome.FailedEntries(), "entries");
+        QCOMPARE(outcome.Failed(), outcome.Reason() != ExtractOutcome::NoCause);
+        if (outcome.Failed()) {
+            QVERIFY(outcome.FailureMessage().startsWith(QStringLiteral("Extracting files failed")));
+            QVERIFY(!outcome.FailureMessage().contains(QStringLiteral("successfully")));
+        }
+    }
+
+    void outcomeEnds()
+    {
+        ExtractOutcome notStarted;
+        notStarted.SetEnd(false, false, -1);
+        QCOMPARE(notStarted.Reason(), ExtractOutcome::NotStarted);
+        QVERIFY(notStarted.FailureMessage().contains(QStringLiteral("could not be started")));
+
+        ExtractOutcome crashed;
+        crashed.SetEnd(true, true, 11);
+        QCOMPARE(crashed.Reason(), ExtractOutcome::Crashed);
+
+        ExtractOutcome missing;
+        missing.SetEnd(true, false, 0);
+        missing.SetMissing({QStringLiteral("a.txt")});
+        QCOMPARE(missing.Reason(), ExtractOutcome::Missing);
+        QVERIFY(missing.FailureMessage().contains(QStringLiteral("a.txt")));
+
+        ExtractOutcome many;
+        for (int i = 0; i < 8; ++i)
+            many.AddLine(QStringLiteral("ERROR: Data Error : f%1").arg(i));
+        many.SetEnd(true, false, 2);
+        QVERIFY(many.FailureMessage().contains(QStringLiteral("f4 and 3 more")));
+    }
+
+    void moverAtTheRootMovesNothing()
+    {
+        QTemporaryDir dir;
+        QVERIFY(IsoFixture::WriteFile(dir.filePath(QStringLiteral("a.txt")), "a"));
+        ExtractMover mover(dir.path(), QString(), {QStringLiteral("a.txt")});
+        QVERIFY(mover.MissingNames().isEmpty());
+        mover.MoveUp();
+        QVERIFY(mover.StayedNames().isEmpty());
+        QCOMPARE(IsoFixture::TreeEntries(dir.path()), QStringList({"a.txt"}));
+    }
+
+    void moverTwoLevelsDown()
+    {
+        QTemporaryDir dir;
+        const QString d = dir.path();
+        QVERIFY(IsoFixture::WriteFile(d + QStringLiteral("/boot/grub/grub.cfg"), "cfg"));
+        QVERIFY(IsoFixture::WriteFile(d + QStringLiteral("/boot/grub/fonts/u.pf2"), "font"));
+        ExtractMover mover(d, QStringLiteral("boot\\grub\\"),
+                           {QStringLiteral("grub.cfg"), QStringLiteral("fonts")});
+        QCOMPARE(mover.ExtractedPath(QStringLiteral("fonts")), d + "/boot/grub/fonts");
+        QVERIFY(mover.MissingNames().isEmpty());
+        mover.MoveUp();
+        QVERIFY(mover.StayedNames().isEmpty());
+        QCOMPARE(IsoFixture::TreeEntries(d), QStringList({"fonts/", "fonts/u.pf2", "grub.cfg"}));
+    }
+
+    void moverLeavesWhatCannotMove()
+    {
+        QTemporaryDir dir;
+        const QString d = dir.path();
+        QVERIFY(IsoFixture::WriteFile(d + QStringLiteral("/grub.cfg"), "mine"));
+        QVERIFY(IsoFixture::WriteFile(d + QStringLiteral("/boot/grub/grub.cfg"), "cfg"));
+        QVERIFY(IsoFixture::WriteFile(d + QStringLiteral("/boot/grub/x"), "x"));
+        ExtractMover mover(d, QStringLiteral("boot\\grub\\"),
+                           {QStringLiteral("grub.cfg"), QStringLiteral("x")});
+        mover.MoveUp();
+        QCOMPARE(mover.StayedNames(), QStringList({"grub.cfg"}));
+        QCOMPARE(IsoFixture::TreeEntries(d),
+                 QStringList({"boot/", "boot/grub/", "boot/grub/grub.cfg", "grub.cfg", "x"}));
+        QFile mine(d + QStringLiteral("/grub.cfg"));
+        QVERIFY(mine.open(QIODevice::ReadOnly));
+        QCOMPARE(mine.readAll(), QByteArray("mine"));
+    }
+
+    void moverKeepsTheUsersFiles()
+    {
+        QTemporaryDir dir;
+        const QString d = dir.path();
+        QVERIFY(IsoFixture::WriteFile(d + QStringLiteral("/boot/own.txt"), "own"));
+        QVERIFY(QDir().mkpath(d + QStringLiteral("/boot/own-empty")));
+        QVERIFY(IsoFixture::WriteFile(d + QStringLiteral("/boot/grub/grub.cfg"), "cfg"));
+        ExtractMover mover(d, QStringLiteral("boot\\grub\\"), {QStringLiteral("grub.cfg")});
+        mover.MoveUp();
+        QCOMPARE(IsoFixture::TreeEntries(d),
+                 QStringList({"boot/", "boot/own-empty/", "boot/own.txt", "grub.cfg"}));
+    }
+
+    void moverMissingNames()
+    {
+        QTemporaryDir dir;
+        QVERIFY(IsoFixture::WriteFile(dir.filePath(QStringLiteral("a/b")), "b"));
+        const ExtractMover mover(dir.path(), QStringLiteral("a\\"),
+                                 {QStringLiteral("b"), QStringLiteral("c")});
+        QCOMPARE(mover.MissingNames(), QStringList({"c"}));
+    }
+
+    // A link in the folder chain could point anywhere: nothing is moved
+    // through it and nothing is removed.
+    void moverRefusesLinkedChains()
+    {
+        QTemporaryDir dir;
+        QTemporaryDir elsewhere;
+        QVERIFY(IsoFixture::WriteFile(elsewhere.filePath(QStringLiteral("grub/secret")), "s"));
+        QVERIFY(QFile::link(elsewhere.path(), dir.filePath(QStringLiteral("boot"))));
+        ExtractMover mover(dir.path(), QStringLiteral("boot\\grub\\"), {QStringLiteral("secret")});
+        mover.MoveUp();
+        QCOMPARE(mover.StayedNames(), QStringList({"secret"}));
+        QVERIFY(QFile::exists(elsewhere.filePath(QStringLiteral("grub/secret"))));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("secret"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestExtractSteps)
+#include "tst_extractsteps.moc"
