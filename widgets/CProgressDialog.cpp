@@ -33,6 +33,12 @@ CProgressDialog::CProgressDialog(QWidget* parent)
 
     m_bar->setGeometry(40, 100, 360, 20);
     m_bar->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // In the pictures' palette; the style sheet also honours the left-aligned text.
+    m_bar->setStyleSheet(QStringLiteral(
+        "QProgressBar{border:1px solid #C2EFFD;border-radius:4px;background:#F4FCFF;"
+        "color:#24465c;text-align:left;font-size:12px;}"
+        "QProgressBar::chunk{border-radius:3px;background:qlineargradient(x1:0,y1:0,x2:0,y2:1,"
+        "stop:0 #9fe0f0,stop:1 #62c3de);}"));
     Label()->setGeometry(40, 60, 340, 25);
 
     CancelButton()->SetImages(QStringLiteral(":/nwu/Stop1"), QStringLiteral(":/nwu/Stop2"),
