@@ -1,0 +1,431 @@
+#include "runtime/CRunCommandThread.h"
+#include "runtime/LineSplitter.h"
+#include "runtime/Log.h"
+#include "runtime/Paths.h"
+#include "runtime/ToolPaths.h"
+#include "tests/support/TestEnv.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <cerrno>
+#include <csignal>
+#include <memory>
+
+namespace {
+
+QString fake(const char* name)
+{
+    return QStringLiteral(ORVANE_TEST_DIR "/fakes/runner/") + QLatin1String(name);
+}
+
+bool processGone(qint64 pid)
+{
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Records what a runner delivers to the GUI thread, in order.
+class Recorder final : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Recorder(CRunCommandThread* runner)
+    {
+        connect(runner, &CRunCommandThread::standoutputline, this, [this](const QString& line) {
+            lines << line;
+            events << QStringLiteral("line");
+        });
+        connect(runner, &CRunCommandThread::sigfinished, this, [this] {
+            ++finished;
+            events << QStringLiteral("finished");
+        });
+    }
+    QStringList lines;
+    QStringList events;
+    int finished = 0;
+};
+
+// Lines of a run plus its end, in the order a page sees them.
+QStringList expectedEvents(int lines)
+{
+    QStringList events;
+    for (int i = 0; i < lines; ++i)
+        events << QStringLiteral("line");
+    return events << QStringLiteral("finished");
+}
+
+std::unique_ptr<CRunCommandThread> makeRunner(const QString& program,
+                                              const QStringList& arguments = {})
+{
+    auto runner = std::make_unique<CRunCommandThread>();
+    runner->SetCommand(program, arguments);
+    return runner;
+}
+
+qint64 pidFrom(const QString& line)
+{
+    return line.trimmed().mid(4).toLongLong();
+}
+
+} // namespace
+
+class TestRunner final : public QObject
+{
+    Q_OBJECT
+private slots:
+    void split_data();
+    void split();
+    void readsAtMost2047Bytes();
+
+    void lines_data();
+    void lines();
+    void waitForFinish_data() { lines_data(); }
+    void waitForFinish();
+    void linesArriveAsWritten_data();
+    void linesArriveAsWritten();
+    void endings_data();
+    void endings();
+    void startFailureEndsWaitForFinish();
+    void terminate_data();
+    void terminate();
+    void deleteWhileRunning_data() { terminate_data(); }
+    void deleteWhileRunning();
+    void deleteLaterFromFinishedSlot();
+    void logsCommandLineAndLines();
+    void realSevenZipLinesCarryNoBackspaces();
+
+private:
+    TestEnv m_env;
+};
+
+void TestRunner::split_data()
+{
+    QTest::addColumn<QByteArray>("read");
+    QTest::addColumn<QStringList>("pieces");
+
+    QTest::newRow("text CR LF") << QByteArray("text\r\n") << QStringList{"text"};
+    QTest::newRow("text LF keeps LF") << QByteArray("text\n") << QStringList{"text\n"};
+    QTest::newRow("progress by CR keeps blanks")
+        << QByteArray("  12%\r  13%\r") << QStringList{"  12%", "  13%"};
+    QTest::newRow("CR LF alone") << QByteArray("\r\n") << QStringList{};
+    QTest::newRow("blanks and tabs") << QByteArray(" \t  \n") << QStringList{};
+    QTest::newRow("partial line") << QByteArray("ab") << QStringList{"ab"};
+    QTest::newRow("NUL ends the read") << QByteArray("ab\0cd\n", 6) << QStringList{"ab"};
+    QTest::newRow("backspace runs")
+        << QByteArray(" 35% 13 - f21.bin\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b                 "
+                      "\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b")
+        << QStringList{" 35% 13 - f21.bin"};
+    // Recorded from "7zz a -bsp2": scan, then percentages with the file name.
+    QTest::newRow("7-Zip 26 recording")
+        << QByteArray("  0M Scan \b\b\b\b\b\b\b\b\b\b          \b\b\b\b\b\b\b\b\b\b  0%\b\b\b\b    "
+                      "\b\b\b\b  8% + big.bin\b\b\b\b\b\b\b\b\b\b\b\b\b\b              \b\b\b\b\b\b"
+                      "\b\b\b\b\b\b\b\b 16% + big.bin\b\b\b\b\b\b\b\b\b\b\b\b\b\b")
+        << QStringList{"  0M Scan ", "  0%", "  8% + big.bin", " 16% + big.bin"};
+    QTest::newRow("CR and backspace mixed")
+        << QByteArray("a\rb\b\bc\n") << QStringList{"a", "b", "c\n"};
+    QTest::newRow("UTF-8 name") << QByteArray("Grüße.txt\r\n") << QStringList{"Grüße.txt"};
+}
+
+void TestRunner::split()
+{
+    QFETCH(QByteArray, read);
+    QFETCH(QStringList, pieces);
+    QCOMPARE(LineSplitter::Split(read), pieces);
+}
+
+void TestRunner::readsAtMost2047Bytes()
+{
+    QByteArray data(3000, 'x');
+    data += "\nnext\n";
+    QBuffer buffer(&data);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    const QStringList pieces = LineSplitter::ReadPieces(buffer);
+    QCOMPARE(pieces.size(), 3);
+    QCOMPARE(pieces.at(0), QString(2047, QLatin1Char('x')));
+    QCOMPARE(pieces.at(1), QString(953, QLatin1Char('x')) + QLatin1Char('\n'));
+    QCOMPARE(pieces.at(2), QStringLiteral("next\n"));
+}
+
+void TestRunner::lines_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("CR progress") << fake("cr-progress") << QStringList{}
+                                 << QStringList{"  12%", "  13%", "done"};
+    QTest::newRow("backspace progress on stderr")
+        << fake("backspace-progress") << QStringList{}
+        << QStringList{" 35% 13 - f21.bin", " 36% 14 - f22.bin", "Everything is Ok\n"};
+    QTest::newRow("line ends and blank lines")
+        << fake("line-ends") << QStringList{} << QStringList{"first", "second\n", "third"};
+    QTest::newRow("no final line end")
+        << fake("no-final-eol") << QStringList{} << QStringList{"first\n", "last"};
+    QTest::newRow("stderr interleaved") << fake("interleaved") << QStringList{}
+                                        << QStringList{"out1\n", "err1\n", "out2\n", "err2\n"};
+    QTest::newRow("3000-byte line")
+        << fake("long-line") << QStringList{}
+        << QStringList{QString(2047, QLatin1Char('x')), QString(953, QLatin1Char('x')) + "\n"};
+    QTest::newRow("NUL byte") << fake("nul-byte") << QStringList{} << QStringList{"ab"};
+    QTest::newRow("arguments with blanks")
+        << fake("print-args") << QStringList{"a b", "", "c\"d", "-o/tmp/x y"}
+        << QStringList{"[a b]\n", "[]\n", "[c\"d]\n", "[-o/tmp/x y]\n"};
+    QTest::newRow("silence") << fake("silence") << QStringList{} << QStringList{};
+}
+
+void TestRunner::lines()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, expected);
+
+    auto runner = makeRunner(program, arguments);
+    Recorder recorder(runner.get());
+    QSignalSpy finished(runner.get(), &CRunCommandThread::sigfinished);
+    runner->Start();
+    QVERIFY(finished.wait(20000));
+    QVERIFY(runner->wait(20000));
+    QCoreApplication::processEvents();
+
+    QCOMPARE(recorder.lines, expected);
+    QCOMPARE(recorder.events, expectedEvents(int(expected.size())));
+    QCOMPARE(runner->Outcome().kind, RunOutcome::Exited);
+    QVERIFY(runner->Outcome().Succeeded());
+}
+
+void TestRunner::waitForFinish()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, expected);
+
+    auto runner = makeRunner(program, arguments);
+    Recorder recorder(runner.get());
+    runner->Start();
+    runner->WaitForFinish();
+    // Nothing processed in between: every line is in when the wait returns.
+    QCOMPARE(recorder.lines, expected);
+    QVERIFY(runner->Outcome().Succeeded());
+    QTRY_COMPARE(recorder.finished, 1);
+}
+
+void TestRunner::linesArriveAsWritten_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("later");
+    QTest::addColumn<QStringList>("firstLines");
+    QTest::addColumn<QStringList>("allLines");
+
+    QTest::newRow("two letters, then the third with CR LF")
+        << "ab"
+        << "c\\r\\n"
+        << QStringList{"ab"} << QStringList{"ab", "c"};
+    QTest::newRow("CR progress without line feed")
+        << "  12%\\r"
+        << "  13%\\r" << QStringList{"  12%"} << QStringList{"  12%", "  13%"};
+    QTest::newRow("backspace progress")
+        << " 1% a\\b\\b\\b\\b    \\b\\b\\b\\b"
+        << " 2% b\\b\\b\\b\\b" << QStringList{" 1% a"} << QStringList{" 1% a", " 2% b"};
+}
+
+void TestRunner::linesArriveAsWritten()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, later);
+    QFETCH(QStringList, firstLines);
+    QFETCH(QStringList, allLines);
+
+    const QString gate = m_env.Scratch() + QStringLiteral("/gate-") + QTest::currentDataTag();
+    auto runner = makeRunner(fake("gated"), {gate, first, later});
+    Recorder recorder(runner.get());
+    runner->Start();
+    // The tool waits for the gate, so these lines came while it was still running.
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.lines, firstLines, 20000);
+    QCOMPARE(recorder.finished, 0);
+    QFile(gate).open(QIODevice::WriteOnly);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.finished, 1, 20000);
+    QCOMPARE(recorder.lines, allLines);
+}
+
+void TestRunner::endings_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("exit 0") << fake("silence") << int(RunOutcome::Exited) << 0 << QStringList{};
+    QTest::newRow("non-zero exit")
+        << fake("exit-code") << int(RunOutcome::Exited) << 3 << QStringList{"failing\n"};
+    QTest::newRow("crash") << fake("crash") << int(RunOutcome::Crashed) << int(SIGSEGV)
+                           << QStringList{"dying\n"};
+    QTest::newRow("missing program")
+        << fake("no-such-tool") << int(RunOutcome::FailedToStart) << -1 << QStringList{};
+    QTest::newRow("not executable")
+        << fake("not-executable") << int(RunOutcome::FailedToStart) << -1 << QStringList{};
+}
+
+void TestRunner::endings()
+{
+    QFETCH(QString, program);
+    QFETCH(int, kind);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, expected);
+
+    auto runner = makeRunner(program);
+    Recorder recorder(runner.get());
+    RunOutcome atFinish;
+    connect(runner.get(), &CRunCommandThread::sigfinished, this,
+            [&] { atFinish = runner->Outcome(); });
+    QSignalSpy finished(runner.get(), &CRunCommandThread::sigfinished);
+    runner->Start();
+    QVERIFY(finished.wait(20000));
+    QVERIFY(runner->wait(20000));
+    QCoreApplication::processEvents();
+
+    // The end is readable by the page's finished slot, not only later.
+    QCOMPARE(int(atFinish.kind), kind);
+    if (kind != RunOutcome::FailedToStart)
+        QCOMPARE(atFinish.exitCode, exitCode);
+    QCOMPARE(atFinish.Succeeded(), kind == RunOutcome::Exited && exitCode == 0);
+    QCOMPARE(recorder.lines, expected);
+    QCOMPARE(recorder.events, expectedEvents(int(expected.size())));
+}
+
+void TestRunner::startFailureEndsWaitForFinish()
+{
+    auto runner = makeRunner(fake("no-such-tool"));
+    Recorder recorder(runner.get());
+    runner->Start();
+    runner->WaitForFinish();
+    QCOMPARE(runner->Outcome().kind, RunOutcome::FailedToStart);
+    QVERIFY(recorder.lines.isEmpty());
+    QTRY_COMPARE(recorder.finished, 1);
+}
+
+void TestRunner::terminate_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::newRow("honours SIGTERM") << fake("ticker");
+    QTest::newRow("ignores SIGTERM") << fake("stubborn");
+}
+
+void TestRunner::terminate()
+{
+    QFETCH(QString, program);
+
+    auto runner = makeRunner(program);
+    Recorder recorder(runner.get());
+    runner->Start();
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.lines.size() >= 2, 20000);
+    const qint64 pid = pidFrom(recorder.lines.first());
+    QVERIFY(pid > 0);
+
+    runner->terminate();
+    QVERIFY(runner->wait(20000));
+    QCoreApplication::processEvents();
+    const qsizetype delivered = recorder.lines.size();
+
+    QVERIFY(processGone(pid));
+    QCOMPARE(recorder.finished, 0);
+    QCOMPARE(runner->Outcome().kind, RunOutcome::Cancelled);
+    QVERIFY(!runner->Outcome().Succeeded());
+    QCoreApplication::processEvents();
+    QCOMPARE(recorder.lines.size(), delivered);
+}
+
+void TestRunner::deleteWhileRunning()
+{
+    QFETCH(QString, program);
+
+    for (const bool terminateFirst : {true, false}) {
+        auto runner = makeRunner(program);
+        Recorder recorder(runner.get());
+        runner->Start();
+        QTRY_VERIFY_WITH_TIMEOUT(!recorder.lines.isEmpty(), 20000);
+        const qint64 pid = pidFrom(recorder.lines.first());
+        if (terminateFirst)
+            runner->terminate();
+        // The destructor waits for the worker, which ends the tool.
+        runner.reset();
+        QVERIFY2(processGone(pid), terminateFirst ? "after terminate" : "without terminate");
+        QCoreApplication::processEvents();
+        QCOMPARE(recorder.finished, 0);
+    }
+}
+
+void TestRunner::deleteLaterFromFinishedSlot()
+{
+    // What a page does with a runner whose end it has heard of.
+    auto* runner = new CRunCommandThread;
+    runner->SetCommand(fake("cr-progress"), {});
+    connect(runner, &CRunCommandThread::sigfinished, runner, &QObject::deleteLater);
+    QSignalSpy destroyed(runner, &QObject::destroyed);
+    runner->Start();
+    QVERIFY(destroyed.wait(20000));
+}
+
+void TestRunner::logsCommandLineAndLines()
+{
+    const QString logSwitch = Util::LogSwitchPath();
+    QVERIFY2(!QFile::exists(logSwitch), "a log switch file is left in the test folder");
+    QFile switchFile(logSwitch);
+    QVERIFY(switchFile.open(QIODevice::WriteOnly));
+    switchFile.close();
+    const auto removeSwitch = qScopeGuard([&] { QFile::remove(logSwitch); });
+
+    const QString program = fake("print-args");
+    auto runner = makeRunner(program, {"a b", "c"});
+    runner->Start();
+    runner->WaitForFinish();
+    QVERIFY(runner->Outcome().Succeeded());
+
+    QFile log(Util::LogFilePath());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QStringList logLines = QString::fromLocal8Bit(log.readAll()).split(QLatin1Char('\n'));
+    QStringList messages;
+    for (const QString& line : logLines)
+        messages << line.mid(20); // after "yyyy-MM-dd hh:mm:ss "
+    QVERIFY2(messages.contains(program + QStringLiteral(" a b c ")),
+             qPrintable(messages.join('|')));
+    const qsizetype command = messages.indexOf(program + QStringLiteral(" a b c "));
+    // Each output line keeps its own line feed, so an empty line follows it.
+    QCOMPARE(messages.mid(command + 1, 4), (QStringList{"[a b]", "", "[c]", ""}));
+}
+
+void TestRunner::realSevenZipLinesCarryNoBackspaces()
+{
+    const QString sevenZip = QStandardPaths::findExecutable(QStringLiteral("7zz"));
+    const QString genisoimage = QStandardPaths::findExecutable(QStringLiteral("genisoimage"));
+    if (sevenZip.isEmpty() || genisoimage.isEmpty())
+        QSKIP("7zz or genisoimage is not installed");
+
+    const QString tree = m_env.Scratch() + QStringLiteral("/tree");
+    QVERIFY(QDir().mkpath(tree + QStringLiteral("/sub")));
+    for (int i = 0; i < 20; ++i) {
+        QFile file(tree + QStringLiteral("/sub/f%1.bin").arg(i));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(100000, char('a' + i)));
+    }
+    const QString iso = m_env.Scratch() + QStringLiteral("/small.iso");
+    QCOMPARE(QProcess::execute(genisoimage, {"-quiet", "-R", "-o", iso, tree}), 0);
+
+    auto runner = makeRunner(
+        sevenZip, {"x", iso, "-y", "-bb3", "-bsp2", "-o" + m_env.Scratch() + "/out dir"});
+    Recorder recorder(runner.get());
+    runner->Start();
+    runner->WaitForFinish();
+    QVERIFY(runner->Outcome().Succeeded());
+    QVERIFY(recorder.lines.contains(QStringLiteral("Everything is Ok\n")));
+    for (const QString& line : std::as_const(recorder.lines))
+        QVERIFY2(!line.contains(QLatin1Char('\b')), qPrintable(line));
+    QVERIFY(QFile::exists(m_env.Scratch() + "/out dir/sub/f19.bin"));
+}
+
+QTEST_GUILESS_MAIN(TestRunner)
+#include "tst_runner.moc"
