@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace Util {
+
+// "1.50 KB": B, KB, MB, GB, a unit taken only when the value exceeds 1024 of
+// the smaller one; two decimals, ".00" dropped.
+QString SizeText(qint64 bytes);
+
+// Every run of blanks reduced to one blank.
+QString CollapseSpaces(const QString& text);
+
+// "yyyy-MM-dd hh:mm:ss", 24-hour clock.
+QString FormatTime(const QDateTime& time);
+
+// Extension of the last name of a path, with its dot ("disc.iso" gives ".iso");
+// empty when the name has no dot or begins with its only dot.
+QString FileExtension(const QString& name);
+
+} // namespace Util
