@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// One unit of work of a CFileCopy.
+struct CopyTask final
+{
+    enum Kind
+    {
+        Copy = 0,
+        Delete = 1,
+        Rename = 2
+    };
+
+    int kind = Copy;
+    // The file or folder to copy, delete or rename.
+    QString source;
+    // Copy: the target file, or for a folder the folder it is copied into
+    // under its own name. Rename: the new path. Delete: not used.
+    QString target;
+};
