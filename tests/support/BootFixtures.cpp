@@ -41,7 +41,9 @@ bool AddContent(const QString& root, QString* error)
 
 QByteArray SyslinuxConfig(const QByteArray& marker)
 {
-    return "SERIAL 0 115200\nSAY " + marker + "\nPROMPT 0\nTIMEOUT 1\nDEFAULT halt\n";
+    // syslinux writes "Loading <label>..." to the serial port (its SAY text goes
+    // only to the screen), so the marker is the name of the default entry.
+    return "SERIAL 0 115200\nPROMPT 0\nTIMEOUT 1\nDEFAULT " + marker + "\n";
 }
 
 } // namespace

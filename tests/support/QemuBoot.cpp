@@ -23,11 +23,12 @@ QString Missing(Firmware firmware)
 bool BootsTo(const QString& image, Firmware firmware, Medium medium, const QString& marker,
              int timeoutMs, QString* transcript)
 {
-    QStringList arguments = {QStringLiteral("-nographic"), QStringLiteral("-no-reboot"),
-                             QStringLiteral("-m"),         QStringLiteral("256"),
-                             QStringLiteral("-monitor"),   QStringLiteral("none"),
-                             QStringLiteral("-serial"),    QStringLiteral("stdio"),
-                             QStringLiteral("-display"),   QStringLiteral("none")};
+    // No -nographic: SeaBIOS would then mirror the screen onto the serial port
+    // and interleave it with what the boot loader writes there.
+    QStringList arguments = {
+        QStringLiteral("-no-reboot"), QStringLiteral("-m"),       QStringLiteral("256"),
+        QStringLiteral("-monitor"),   QStringLiteral("none"),     QStringLiteral("-serial"),
+        QStringLiteral("stdio"),      QStringLiteral("-display"), QStringLiteral("none")};
     if (firmware == Firmware::Uefi)
         arguments << QStringLiteral("-bios") << kOvmf;
     if (medium == Medium::Cdrom) {
