@@ -1,0 +1,945 @@
+#include "IsoFixture.h"
+#include "pages/CPage2.h"
+#include "pages/ItemViews.h"
+#include "runtime/TextFormat.h"
+#include "runtime/ToolPaths.h"
+#include "tests/support/Clicks.h"
+#include "tests/support/ScriptedPrompter.h"
+#include "tests/support/TestEnv.h"
+#include "widgets/CImageButton.h"
+#include "widgets/SCheckBoxHeaderView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <functional>
+#include <memory>
+
+#include <unistd.h>
+
+namespace {
+
+const QString kSuccess = QStringLiteral("Extract files successfully.");
+constexpr int kWaitMs = 60000;
+
+QString FakeSevenZip()
+{
+    return QStringLiteral(ORVANE_TEST_DIR "/extract/fake7z.sh");
+}
+
+// Runs a command as root for the mount tests; false when it fails.
+bool Run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+// A tmpfs mounted for one test and unmounted after it.
+class ScopedMount final
+{
+public:
+    ScopedMount(const QString& where, const QString& options) : m_where(where)
+    {
+        QDir().mkpath(where);
+        m_mounted =
+            getuid() == 0 && Run(QStringLiteral("mount"),
+                                 {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                  QStringLiteral("-o"), options, QStringLiteral("tmpfs"), where});
+    }
+    ~ScopedMount()
+    {
+        if (m_mounted)
+            Run(QStringLiteral("umount"), {m_where});
+    }
+    bool Mounted() const { return m_mounted; }
+
+private:
+    QString m_where;
+    bool m_mounted = false;
+};
+
+} // namespace
+
+class TestPage2 : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_fixtures;
+    QString m_source; // the standard tree
+    QString m_image;  // it as Rock Ridge + Joliet image
+    std::unique_ptr<TestEnv> m_env;
+
+    static QTableWidget* Table(CPage2& page) { return page.findChild<QTableWidget*>("list"); }
+    static QTreeWidget* Tree(CPage2& page) { return page.findChild<QTreeWidget*>("tree"); }
+    static CImageButton* Button(CPage2& page, const char* name)
+    {
+        return page.findChild<CImageButton*>(QLatin1String(name));
+    }
+
+    static std::unique_ptr<CPage2> MakePage()
+    {
+        auto page = std::make_unique<CPage2>();
+        page->InitializeUI();
+        page->show();
+        if (!QTest::qWaitForWindowExposed(page.get()))
+            qWarning("page not exposed");
+        return page;
+    }
+
+    // Presses "loadiso" with the image as the dialog's answer and waits until
+    // the listing run has ended.
+    static bool Load(CPage2& page, ScriptedPrompter& user, const QString& image)
+    {
+        user.AnswerOpenFile(image);
+        if (!TestClicks::Click(Button(page, "loadiso")))
+            return false;
+        return QTest::qWaitFor([&page]() { return !page.IsListing(); }, kWaitMs);
+    }
+
+    static QStringList RowNames(QTableWidget* table)
+    {
+        QStringList names;
+        for (int row = 0; row < table->rowCount(); ++row)
+            names << table->item(row, 0)->text();
+        return names;
+    }
+
+    static int RowOf(QTableWidget* table, const QString& name)
+    {
+        return static_cast<int>(RowNames(table).indexOf(name));
+    }
+
+    // Where a point at x (table coordinates) in the row lies in the viewport.
+    static QPoint RowPoint(QTableWidget* table, int row, int x)
+    {
+        QTableWidgetItem* cell = table->item(row, 0);
+        table->scrollToItem(cell);
+        const QRect rect = table->visualItemRect(cell);
+        const QPoint offset = table->viewport()->mapTo(table, QPoint(0, 0));
+        return QPoint(x - offset.x(), rect.center().y());
+    }
+
+    // A click the way the user makes it: the cursor is where the press is.
+    static void ClickRow(QTableWidget* table, int row, int x)
+    {
+        const QPoint at = RowPoint(table, row, x);
+        QCursor::setPos(table->viewport()->mapToGlobal(at));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    static void DoubleClickRow(QTableWidget* table, int row)
+    {
+        const QPoint at = RowPoint(table, row, 60);
+        QCursor::setPos(table->viewport()->mapToGlobal(at));
+        // A user's double-click: a click, then the press that makes it double.
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    static bool Tick(QTableWidget* table, const QString& name)
+    {
+        const int row = RowOf(table, name);
+        if (row < 0)
+            return false;
+        ClickRow(table, row, 60);
+        return table->item(row, 0)->checkState() == Qt::Checked;
+    }
+
+    static bool OpenFolder(QTableWidget* table, const QString& name)
+    {
+        const int row = RowOf(table, name);
+        if (row < 0)
+            return false;
+        DoubleClickRow(table, row);
+        return true;
+    }
+
+    static void ClickNode(QTreeWidget* tree, QTreeWidgetItem* node)
+    {
+        tree->scrollToItem(node);
+        const QPoint at = tree->visualItemRect(node).center();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    static QString NodePath(QTreeWidgetItem* node)
+    {
+        QStringList parts;
+        for (; node && node->parent(); node = node->parent())
+            parts.prepend(node->text(0));
+        return parts.join(QLatin1Char('\\'));
+    }
+
+    static QStringList SelectedNodes(QTreeWidget* tree)
+    {
+        QStringList paths;
+        for (QTreeWidgetItem* node : tree->selectedItems())
+            paths << NodePath(node);
+        return paths;
+    }
+
+    // Presses "extract" with dest as the folder dialog's answer and waits
+    // for the run to end.
+    static bool Extract(CPage2& page, ScriptedPrompter& user, const QString& dest)
+    {
+        user.AnswerOpenDirectory(dest);
+        if (!TestClicks::Click(Button(page, "extract")))
+            return false;
+        return QTest::qWaitFor([&page]() { return !page.IsExtracting(); }, kWaitMs) &&
+               page.isEnabled();
+    }
+
+    // The image's listing with the lines of some folders moved after the
+    // lines of their contents.
+    QString ReorderedListing(const QStringList& lateFolders)
+    {
+        QProcess sevenZip;
+        sevenZip.start(QStringLiteral("7zz"), {QStringLiteral("l"), m_image});
+        sevenZip.waitForFinished(kWaitMs);
+        QStringList lines =
+            QString::fromUtf8(sevenZip.readAllStandardOutput()).split(QLatin1Char('\n'));
+        QStringList moved;
+        for (const QString& folder : lateFolders) {
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                if (lines.at(i).size() > 53 && lines.at(i).mid(53) == folder &&
+                    lines.at(i).mid(20, 5).contains(QLatin1Char('D'))) {
+                    moved << lines.takeAt(i);
+                    break;
+                }
+            }
+        }
+        qsizetype closing = -1;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (lines.at(i).startsWith(QStringLiteral("-------------------")))
+                closing = i;
+        }
+        for (const QString& line : moved)
+            lines.insert(closing++, line);
+        const QString path = m_fixtures.filePath(QStringLiteral("reordered.txt"));
+        IsoFixture::WriteFile(path, lines.join(QLatin1Char('\n')).toUtf8());
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("7zz")).isEmpty(),
+                 "7zz (package 7zip) is needed");
+        m_source = m_fixtures.filePath(QStringLiteral("source"));
+        QVERIFY(IsoFixture::MakeStandardSource(m_source));
+        m_image = m_fixtures.filePath(QStringLiteral("standard.iso"));
+        QString error;
+        QVERIFY2(IsoFixture::MakeImage(m_source, m_image,
+                                       {QStringLiteral("-R"), QStringLiteral("-J")}, &error),
+                 qPrintable(error));
+    }
+
+    void init()
+    {
+        m_env = std::make_unique<TestEnv>();
+        qunsetenv("FAKE7Z_LISTING");
+        qunsetenv("FAKE7Z_SLOW");
+        qunsetenv("FAKE7Z_HOLD");
+    }
+
+    void cleanup()
+    {
+        m_env.reset();
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void layout()
+    {
+        CPage2 page;
+        page.InitializeUI();
+        QCOMPARE(page.objectName(), QStringLiteral("CPage2"));
+        QCOMPARE(page.windowTitle(), QStringLiteral("Dialog"));
+        QCOMPARE(page.size(), QSize(664, 472));
+        QCOMPARE(Button(page, "loadiso")->pos(), QPoint(567, 17));
+        QCOMPARE(Button(page, "back")->pos(), QPoint(11, 417));
+        QCOMPARE(Button(page, "extract")->pos(), QPoint(546, 417));
+        QCOMPARE(Tree(page)->geometry(), QRect(10, 54, 213, 350));
+        QCOMPARE(Table(page)->geometry(), QRect(223, 54, 431, 350));
+        QTableWidget* table = Table(page);
+        QCOMPARE(table->columnCount(), 4);
+        const QStringList labels{"File Name", " Size", "Type", "Time"};
+        for (int column = 0; column < 4; ++column) {
+            QCOMPARE(table->horizontalHeaderItem(column)->text(), labels.at(column));
+            QCOMPARE(table->columnWidth(column), 107);
+        }
+        QVERIFY(qobject_cast<SCheckBoxHeaderView*>(table->horizontalHeader()));
+        QVERIFY(table->verticalHeader()->isHidden());
+        QCOMPARE(table->selectionBehavior(), QAbstractItemView::SelectRows);
+        QCOMPARE(table->selectionMode(), QAbstractItemView::ExtendedSelection);
+        QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QCOMPARE(table->contextMenuPolicy(), Qt::CustomContextMenu);
+        QVERIFY(Tree(page)->isHeaderHidden());
+        QCOMPARE(Tree(page)->selectionMode(), QAbstractItemView::SingleSelection);
+        QVERIFY(page.TableMenu());
+        QCOMPARE(page.TableMenu()->actions().size(), 1);
+        QCOMPARE(page.TableMenu()->actions().at(0)->text(), QStringLiteral("Extract(&E)"));
+    }
+
+    void loadShowsTheImage()
+    {
+        ScriptedPrompter user;
+        auto page = MakePage();
+        QVERIFY(Load(*page, user, m_image));
+        QCOMPARE(user.Log(), QStringList{"OpenFile: ISO Files(*.ISO)"});
+        QCOMPARE(page->ImagePath(), m_image);
+        QTreeWidget* tree = Tree(*page);
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        QTreeWidgetItem* top = tree->topLevelItem(0);
+        QCOMPARE(top->text(0), QStringLiteral("standard.iso"));
+        QVERIFY(top->isExpanded());
+        QStringList folders;
+        for (int i = 0; i < top->childCount(); ++i)
+            folders << top->child(i)->text(0);
+        QCOMPARE(folders, QStringList({"boot", "data", "docs", "empty"}));
+        QCOMPARE(page->CurrentItem(), &page->Tree().root);
+
+        QTableWidget* table = Table(*page);
+        QStringList names = RowNames(table);
+        QStringList sorted = names;
+        sorted.sort();
+        QCOMPARE(sorted,
+                 QStringList({"-dash.txt", "boot", "data", "docs", "empty", "grub.cfg",
+                              "my notes.txt", "readme.txt", QStringLiteral("Übersicht ä ö.txt")}));
+        const int readme = RowOf(table, QStringLiteral("readme.txt"));
+        QCOMPARE(table->item(readme, 1)->text(), Util::SizeText(15));
+        QCOMPARE(table->item(readme, 3)->text().size(), 19);
+        QCOMPARE(table->item(readme, 0)->checkState(), Qt::Unchecked);
+        const int boot = RowOf(table, QStringLiteral("boot"));
+        QCOMPARE(table->item(boot, 1)->text(), QString());
+        QCOMPARE(table->item(boot, 2)->text(), QStringLiteral("Folder"));
+        // Each row stands for its Item, in the Items' order.
+        int row = 0;
+        for (Item& child : page->Tree().root.children)
+            QCOMPARE(ItemViews::ItemOfRow(table, row++), &child);
+        QVERIFY(Button(*page, "extract")->isEnabled());
+        QVERIFY(Button(*page, "loadiso")->isEnabled());
+        QVERIFY(Button(*page, "back")->isEnabled());
+    }
+
+    void browsing()
+    {
+        ScriptedPrompter user;
+        auto page = MakePage();
+        QVERIFY(Load(*page, user, m_image));
+        QTableWidget* table = Table(*page);
+        QTreeWidget* tree = Tree(*page);
+
+        // A file row does nothing.
+        Item* before = page->CurrentItem();
+        QVERIFY(OpenFolder(table, QStringLiteral("readme.txt")));
+        QCOMPARE(page->CurrentItem(), before);
+
+        QVERIFY(OpenFolder(table, QStringLiteral("boot")));
+        QCOMPARE(page->CurrentItem()->path, QStringLiteral("boot"));
+        QStringList names = RowNames(table);
+        names.sort();
+        QCOMPARE(names, QStringList({"grub", "kernel.bin"}));
+        QCOMPARE(SelectedNodes(tree), QStringList{"boot"});
+
+        tree->topLevelItem(0)->child(0)->setExpanded(false);
+        QVERIFY(OpenFolder(table, QStringLiteral("grub")));
+        QCOMPARE(page->CurrentItem()->path, QStringLiteral("boot\\grub"));
+        QCOMPARE(SelectedNodes(tree), QStringList{"boot\\grub"});
+        QTreeWidgetItem* grub = tree->selectedItems().at(0);
+        QVERIFY(grub->isExpanded());
+        QVERIFY(grub->parent()->isExpanded());
+        names = RowNames(table);
+        names.sort();
+        QCOMPARE(names, QStringList({"fonts", "grub.cfg", "i386-pc"}));
+
+        // Clicking a tree node shows that folder.
+        QTreeWidgetItem* data = tree->topLevelItem(0)->child(1);
+        QCOMPARE(data->text(0), QStringLiteral("data"));
+        ClickNode(tree, data);
+        QCOMPARE(page->CurrentItem()->path, QStringLiteral("data"));
+        QCOMPARE(RowNames(table), QStringList{"random.bin"});
+        QCOMPARE(table->item(0, 1)->text(), Util::SizeText(200 * 1024));
+        ClickNode(tree, tree->topLevelItem(0));
+        QCOMPARE(page->CurrentItem(), &page->Tree().root);
+
+        // The empty folder shows no rows.
+        QVERIFY(OpenFolder(table, QStringLiteral("empty")));
+        QCOMPARE(table->rowCount(), 0);
+    }
+
+    void clickRule()
+    {
+        ScriptedPrompter user;
+        auto page = MakePage();
+        QVERIFY(Load(*page, user, m_image));
+        QTableWidget* table = Table(*page);
+        const int row = RowOf(table, QStringLiteral("readme.txt"));
+        QTableWidgetItem* name = table->item(row, 0);
+
+        // The rule itself, at its edge.
+        QVERIFY(!ItemViews::ToggleRowOnClick(table, name, 16));
+        QCOMPARE(name->checkState(), Qt::Unchecked);
+        QVERIFY(ItemViews::ToggleRowOnClick(table, name, 17));
+        QCOMPARE(name->checkState(), Qt::Checked);
+        QVERIFY(ItemViews::ToggleRowOnClick(table, table->item(row, 3), 17));
+        QCOMPARE(name->checkState(), Qt::Unchecked);
+        name->setCheckState(Qt::PartiallyChecked);
+        QVERIFY(!ItemViews::ToggleRowOnClick(table, name, 40));
+        QCOMPARE(name->checkState(), Qt::PartiallyChecked);
+        name->setCheckState(Qt::Unchecked);
+        QVERIFY(!ItemViews::ToggleRowOnClick(table, nullptr, 40));
+
+        // Through the page: the cursor's position decides.
+        QTableWidgetItem* cell = table->item(row, 2);
+        QCursor::setPos(table->mapToGlobal(QPoint(16, 5)));
+        page->OnListViewClicked(cell);
+        QCOMPARE(name->checkState(), Qt::Unchecked);
+        QCursor::setPos(table->mapToGlobal(QPoint(17, 5)));
+        page->OnListViewClicked(cell);
+        QCOMPARE(name->checkState(), Qt::Checked);
+
+        // Real clicks on the name and on another column.
+        ClickRow(table, row, 60);
+        QCOMPARE(name->checkState(), Qt::Unchecked);
+        ClickRow(table, row, 300);
+        QCOMPARE(name->checkState(), Qt::Checked);
+    }
+
+    void selectAll()
+    {
+        ScriptedPrompter user;
+        auto page = MakePage();
+        QVERIFY(Load(*page, user, m_image));
+        QTableWidget* table = Table(*page);
+        QHeaderView* header = table->horizontalHeader();
+        const QPoint box(header->sectionViewportPosition(0) + 10, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, box);
+        QCOMPARE(ItemViews::CheckedRows(table).size(), table->rowCount());
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, box);
+        QVERIFY(ItemViews::CheckedRows(table).isEmpty());
+        page->slotSelectAll(true);
+        QCOMPARE(ItemViews::CheckedRows(table).size(), table->rowCount());
+    }
+
+    void extractEverythingFromTheRoot()
+    {
+        ScriptedPrompter user;
+        auto page = MakePage();
+        QVERIFY(Load(*page, user, m_image));
+        page->slotSelectAll(true);
+        const QString dest = m_env->Scratch() + QStringLiteral("/out");
+        QVERIFY(QDir().mkpath(dest));
+        QVERIFY(Extract(*page, user, dest));
+        QCOMPARE(user.Texts(), QStringList{kSuccess});
+        QCOMPARE(user.Asked(ScriptedPrompter::Kind::FolderMessage).at(0).folder, dest);
+        QCOMPARE(IsoFixture::CompareTrees(m_source, dest), QString());
+        QVERIFY(!page->Progress().isVisible());
+        QVERIFY(page->isEnabled());
+    }
+
+    void extractChosenRowsFromTheRoot()
+    {
+        ScriptedPrompter user;
+        auto page = MakePage();
+        QVERIFY(Load(*page, user, m_image));
+        QTableWidget* table = Table(*page);
+        for (const QString& name : {QStringLiteral("-dash.txt"), QStringLiteral("my notes.txt"),
+                                    QStringLiteral("Übersicht ä ö.txt"), QStringLiteral("docs"),
+                                    QStringLiteral("empty"), QStringLiteral("grub.cfg")})
+            QVERIFY2(Tick(table, name), qPrintable(name));
+        const QString dest = m_env->Scratch() + QStringLiteral("/out");
+        QVERIFY(Extract(*page, user, dest));
+        QCOMPARE(user.Texts(), QStringList{kSuccess});
+        // Only the ticked entries: the root's grub.cfg, not boot/grub/grub.cfg too.
+        QCOMPARE(IsoFixture::TreeEntries(dest),
+                 QStringList({"-dash.txt", "docs/", "docs/a b/", "docs/a b/c.txt", "empty/",
+                              "grub.cfg", "my notes.txt", QStringLiteral("Übersicht ä ö.txt")}));
+        for (const QString& entry : IsoFixture::TreeEntries(dest)) {
+            QCOMPARE(IsoFixture::CompareEntries(m_source + QLatin1Char('/') + entry,
+                                                dest + QLatin1Char('/') + entry),
+                     QString());
+        }
+    }
+
+    void extractTwoLevelsDown()
+    {
+        ScriptedPrompter user;
+        auto page = MakePage();
+        QVERIFY(Load(*page, user, m_image));
+        QTableWidget* table = Table(*page);
+        QVERIFY(OpenFolder(table, QStringLiteral("boot")));
+        QVERIFY(OpenFolder(table, QStringLiteral("grub")));
+        QVERIFY(Tick(table, QStringLiteral("grub.cfg")));
+        QVERIFY(Tick(table, QStringLiteral("i386-pc")));
+        const QString dest = m_env->Scratch() + QStringLiteral("/out");
+        QVERIFY(Extract(*page, user, dest));
+        QCOMPARE(user.Texts(), QStringList{kSuccess});
+        QCOMPARE(IsoFixture::TreeEntries(dest),
+                 QStringList({"grub.cfg", "i386-pc/", "i386-pc/empty/", "i386-pc/normal.mod"}));
+        QVERIFY(!QFileInfo::exists(dest + QStringLiteral("/boot")));
+        QCOMPARE(IsoFixture::CompareEntries(m_source + QStringLiteral("/boot/grub/grub.cfg"),
+                                            dest + QStringLiteral("/grub.cfg")),
+                 QString());
+        QCOMPARE(IsoFixture::CompareEntries(m_source + QStringLiteral("/boot/grub/i386-pc"),
+                                            dest + QStringLiteral("/i386-pc")),
+                 QString());
+    }
+
+    void aTakenNameStaysBelowItsFolder()
+    {
+        ScriptedPrompter user;
+        auto page = MakePage();
+        QVERIFY(Load(*page, user, m_image));
+        QTableWidget* table = Table(*page);
+        QVERIFY(OpenFolder(table, QStringLiteral("boot")));
+        QVERIFY(OpenFolder(table, QStringLiteral("grub")));
+        QVERIFY(Tick(table, QStringLiteral("grub.cfg")));
+        QVERIFY(Tick(table, QStringLiteral("fonts")));
+        const QString dest = m_env->Scratch() + QStringLiteral("/out");
+        QVERIFY(IsoFixture::WriteFile(dest + QStringLiteral("/grub.cfg"), "the user's own"));
+        QVERIFY(Extract(*page, user, dest));
+        QCOMPARE(user.Texts(), QStringList{kSuccess});
+        QCOMPARE(IsoFixture::TreeEntries(dest),
+                 QStringList({"boot/", "boot/grub/", "boot/grub/grub.cfg", "fonts/",
+                              "fonts/unicode.pf2", "grub.cfg"}));
+        QFile own(dest + QStringLiteral("/grub.cfg"));
+        QVERIFY(own.open(QIODevice::ReadOnly));
+        QCOMPARE(own.readAll(), QByteArray("the user's own"));
+    }
+
+    void extractFromTheMenu()
+    {
+        ScriptedPrompter user;
+        auto page = MakePage();
+        QVERIFY(Load(*page, user, m_image));
+        QVERIFY(Tick(Table(*page), QStringLiteral("readme.txt")));
+        // The menu pops up at the cursor; close it again.
+        QTimer::singleShot(200, page->TableMenu(), &QMenu::close);
+        page->OnListContextMenuRequest(QPoint(5, 5));
+        const QString dest = m_env->Scratch() + QStringLiteral("/out");
+        user.AnswerOpenDirectory(dest);
+        page->TableMenu()->actions().at(0)->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->IsExtracting(), kWaitMs);
+        QCOMPARE(user.Texts(), QStringList{kSuccess});
+        QCOMPARE(IsoFixture::TreeEntries(dest), QStringList{"readme.txt"});
+    }
+
+    void nothingTicked()
+    {
+        ScriptedPrompter user;
+        auto page = MakePage();
+        QVERIFY(Load(*page, user, m_image));
+        QVERIFY(TestClicks::Click(Button(*page, "extract")));
+        const auto notices = user.Asked(ScriptedPrompter::Kind::PictureNotice);
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.at(0).picture, QStringLiteral(":/nwu/select_files_extract"));
+        QCOMPARE(notices.at(0).okY, 120);
+        QVERIFY(user.Asked(ScriptedPrompter::Kind::OpenDirectory).isEmpty());
+        QVERIFY(!page->IsExtracting());
+    }
+
+    void cancelledDialogs()
+    {
+        ScriptedPrompter user;
+        auto page = MakePage();
+        QVERIFY(Load(*page, user, m_image));
+        Item* shown = page->CurrentItem();
+        user.AnswerOpenFile(QString());
+        QVERIFY(TestClicks::Click(Button(*page, "loadiso")));
+        QVERIFY(!page->IsListing());
+        QCOMPARE(page->CurrentItem(), shown);
+        QCOMPARE(page->ImagePath(), m_image);
+        user.AnswerOpenFile(m_env->Scratch() + QStringLiteral("/no such.iso"));
+        QVERIFY(TestClicks::Click(Button(*page, "loadiso")));
+        QCOMPARE(page->CurrentItem(), shown);
+
+        QVERIFY(Tick(Table(*page), QStringLiteral("readme.txt")));
+        user.AnswerOpenDirectory(QString());
+        QVERIFY(TestClicks::Click(Button(*page, "extract")));
+        QVERIFY(!page->IsExtracting());
+        QVERIFY(page->isEnabled());
+        QVERIFY(user.Texts().isEmpty());
+    }
+
+    // 7-Zip lists a file before the folders that hold it: the same tree, the
+    // late folders keep empty size and time, and extraction still works.
+    void fileListedBeforeItsFolder()
+    {
+        ScriptedPrompter user;
+        auto page = MakePage();
+        QVERIFY(Load(*page, user, m_image));
+        const Item normal = page->Tree().root;
+
+        qputenv(
+            "FAKE7Z_LISTING",
+            ReorderedListing({QStringLiteral("boot"), QStringLiteral("boot/grub")}).toLocal8Bit());
+        ToolPaths::SetOverride(ToolPaths::SevenZip, FakeSevenZip());
+        QVERIFY(Load(*page, user, m_image));
+        const Item* boot = page->Tree().Find(QStringLiteral("boot"));
+        QVERIFY(boot);
+        QCOMPARE(boot->time, QString());
+        QCOMPARE(page->Tree().Find(QStringLiteral("boot\\grub"))->time, QString());
+        QVERIFY(!page->Tree().Find(QStringLiteral("data"))->time.isEmpty());
+        QStringList normalPaths;
+        QStringList reorderedPaths;
+        std::function<void(const Item&, QStringList&)> walk = [&](const Item& item,
+                                                                  QStringList& out) {
+            for (const Item& child : item.children) {
+                out << child.path;
+                walk(child, out);
+            }
+        };
+        walk(normal, normalPaths);
+        walk(page->Tree().root, reorderedPaths);
+        normalPaths.sort();
+        reorderedPaths.sort();
+        QCOMPARE(reorderedPaths, normalPaths);
+
+        QTableWidget* table = Table(*page);
+        QVERIFY(OpenFolder(table, QStringLiteral("boot")));
+        QVERIFY(OpenFolder(table, QStringLiteral("grub")));
+        QVERIFY(Tick(table, QStringLiteral("fonts")));
+        const QString dest = m_env->Scratch() + QStringLiteral("/out");
+        QVERIFY(Extract(*page, user, dest));
+        QCOMPARE(user.Texts(), QStringList{kSuccess});
+        QCOMPARE(IsoFixture::CompareEntries(m_source + QStringLiteral("/boot/grub/fonts"),
+                                            dest + QStringLiteral("/fonts")),
+                 QString());
+    }
+
+    // Names from the image that would lead out of the destination are shown
+    // and never used for a path.
+    void namesLeavingTheDestination()
+    {
+        const QString listing = m_fixtures.filePath(QStringLiteral("evil.txt"));
+        const QString t = QStringLiteral("2024-05-01 10:20:30 .....            9            9  ");
+        QStringList lines{
+            QStringLiteral("   Date      Time    Attr         Size   Compressed  Name"),
+            QStringLiteral("------------------- ----- ------------ ------------  ----"),
+            t + QStringLiteral("../evil.txt"),
+            t + QStringLiteral("/etc/abs.txt"),
+            t + QStringLiteral("readme.txt"),
+            QStringLiteral("------------------- ----- ------------ ------------  ----"),
+            QStringLiteral("2024-05-01 10:20:30   27   27  3 files")};
+        QVERIFY(IsoFixture::WriteFile(listing, lines.join(QLatin1Char('\n')).toUtf8()));
+        qputenv("FAKE7Z_LISTING", listing.toLocal8Bit());
+        ToolPaths::SetOverride(ToolPaths::SevenZip, FakeSevenZip());
+
+        ScriptedPrompter user;
+        auto page = MakePage();
+        QVERIFY(Load(*page, user, m_image));
+        QTableWidget* table = Table(*page);
+        QCOMPARE(RowNames(table), QStringList({"..", "", "readme.txt"}));
+
+        const QString parent = m_env->Scratch() + QStringLiteral("/parent");
+        const QString dest = parent + QStringLiteral("/out");
+        QVERIFY(QDir().mkpath(dest));
+        // Only unusable rows: refused, 7-Zip not run.
+        QVERIFY(Tick(table, QStringLiteral("..")));
+        user.AnswerOpenDirectory(dest);
+        QVERIFY(TestClicks::Click(Button(*page, "extract")));
+        QVERIFY(!page->IsExtracting());
+        QCOMPARE(user.Texts().size(), 1);
+        QVERIFY(user.Texts().at(0).contains(QStringLiteral("outside the destination")));
+
+        // Inside the ".." folder nothing is usable either.
+        QVERIFY(OpenFolder(table, QStringLiteral("..")));
+        QCOMPARE(RowNames(table), QStringList{"evil.txt"});
+        QVERIFY(Tick(table, QStringLiteral("evil.txt")));
+        user.AnswerOpenDirectory(dest);
+        QVERIFY(TestClicks::Click(Button(*page, "extract")));
+        QVERIFY(!page->IsExtracting());
+        QCOMPARE(user.Texts().size(), 2);
+
+        // Mixed with a usable row: that one is extracted, the other refused.
+        ClickNode(Tree(*page), Tree(*page)->topLevelItem(0));
+        QVERIFY(Tick(table, QStringLiteral("")));
+        QVERIFY(Tick(table, QStringLiteral("readme.txt")));
+        QVERIFY(Extract(*page, user, dest));
+        QCOMPARE(user.Texts().size(), 4);
+        QVERIFY(user.Texts().at(2).contains(QStringLiteral("outside the destination")));
+        QCOMPARE(user.Texts().at(3), kSuccess);
+        QCOMPARE(IsoFixture::TreeEntries(parent), QStringList({"out/", "out/readme.txt"}));
+    }
+
+    void notAnImage()
+    {
+        const QString text = m_env->Scratch() + QStringLiteral("/notes.iso");
+        QVERIFY(IsoFixture::WriteFile(text, "just some text\n"));
+        ScriptedPrompter user;
+        auto page = MakePage();
+        QVERIFY(Load(*page, user, m_image));
+        QVERIFY(Load(*page, user, text));
+        QCOMPARE(user.Texts(),
+                 QStringList{"The image could not be read: notes.iso is not an ISO image, or it "
+                             "is damaged."});
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(Button(*page, "loadiso")->isEnabled());
+        QVERIFY(Button(*page, "extract")->isEnabled());
+        QCOMPARE(Tree(*page)->topLevelItemCount(), 0);
+        QCOMPARE(Table(*page)->rowCount(), 0);
+        QVERIFY(!page->CurrentItem());
+        // Extract now only reminds the user to tick rows.
+        QVERIFY(TestClicks::Click(Button(*page, "extract")));
+        QCOMPARE(user.Asked(ScriptedPrompter::Kind::PictureNotice).size(), 1);
+    }
+
+    // 7-Zip stops in the middle of its listing: no closing separator.
+    void listingCutShort()
+    {
+        const QString listing = m_fixtures.filePath(QStringLiteral("cut.txt"));
+        const QString t = QStringLiteral("2024-05-01 10:20:30 .....            9            9  ");
+        QVERIFY(IsoFixture::WriteFile(
+            listing,
+            (QStringLiteral("------------------- ----- ------------ ------------  ----\n") + t +
+             QStringLiteral("readme.txt\n") + t + QStringLiteral("boot/x.bin\n"))
+                .toUtf8()));
+        qputenv("FAKE7Z_LISTING", listing.toLocal8Bit());
+        ToolPaths::SetOverride(ToolPaths::SevenZip, FakeSevenZip());
+        ScriptedPrompter user;
+        auto page = MakePage();
+        QVERIFY(Load(*page, user, m_image));
+        QCOMPARE(user.Texts(),
+                 QStringList{"The image could not be read: standard.iso is not an ISO image, or "
+                             "it is damaged."});
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(Button(*page, "loadiso")->isEnabled());
+        QCOMPARE(Table(*page)->rowCount(), 0);
+        QCOMPARE(Tree(*page)->topLevelItemCount(), 0);
+    }
+
+    void sevenZipMissing()
+    {
+        ToolPaths::SetOverride(ToolPaths::SevenZip,
+                               m_env->Scratch() + QStringLiteral("/no-such-7z"));
+        ScriptedPrompter user;
+        auto page = MakePage();
+        QVERIFY(Load(*page, user, m_image));
+        QCOMPARE(user.Texts(),
+                 QStringList{"The image could not be read: 7-Zip could not be started."});
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void truncatedImage()
+    {
+        QFile whole(m_image);
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        const QByteArray bytes = whole.readAll();
+        const QString cut = m_env->Scratch() + QStringLiteral("/cut.iso");
+        QVERIFY(IsoFixture::WriteFile(cut, bytes.left(bytes.size() / 2)));
+
+        ScriptedPrompter user;
+        auto page = MakePage();
+        QVERIFY(Load(*page, user, cut));
+        QCOMPARE(user.Texts().size(), 1);
+        QVERIFY(user.Texts().at(0).contains(QStringLiteral("damaged or incomplete")));
+        QVERIFY(Table(*page)->rowCount() > 0);
+
+        page->slotSelectAll(true);
+        const QString dest = m_env->Scratch() + QStringLiteral("/out");
+        QVERIFY(Extract(*page, user, dest));
+        QCOMPARE(user.Texts().size(), 2);
+        const QString message = user.Texts().at(1);
+        QVERIFY2(message.startsWith(QStringLiteral("Extracting files failed: the image is "
+                                                   "damaged or incomplete")),
+                 qPrintable(message));
+        QVERIFY(!user.Texts().contains(kSuccess));
+        QVERIFY(user.Asked(ScriptedPrompter::Kind::FolderMessage).isEmpty());
+    }
+
+    void destinationNotWritable()
+    {
+        const QString dest = m_env->Scratch() + QStringLiteral("/readonly");
+        std::unique_ptr<ScopedMount> mount;
+        if (getuid() == 0) {
+            // Root writes through permission bits: a read-only file system instead.
+            mount = std::make_unique<ScopedMount>(dest, QStringLiteral("ro,size=1m"));
+            if (!mount->Mounted())
+                QSKIP("running as root and mounting a read-only tmpfs is not permitted here");
+        } else {
+            QVERIFY(QDir().mkpath(dest));
+            QVERIFY(QFile::setPermissions(dest, QFile::ReadOwner | QFile::ExeOwner));
+        }
+        ScriptedPrompter user;
+        auto page = MakePage();
+        QVERIFY(Load(*page, user, m_image));
+        QVERIFY(Tick(Table(*page), QStringLiteral("readme.txt")));
+        QVERIFY(Tick(Table(*page), QStringLiteral("boot")));
+        QVERIFY(Extract(*page, user, dest));
+        QFile::setPermissions(dest, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(user.Texts().size(), 1);
+        QVERIFY2(user.Texts().at(0).startsWith(QStringLiteral(
+                     "Extracting files failed: the destination folder cannot be written to.")),
+                 qPrintable(user.Texts().at(0)));
+    }
+
+    void destinationFull()
+    {
+        const QString dest = m_env->Scratch() + QStringLiteral("/small");
+        ScopedMount mount(dest, QStringLiteral("size=64k"));
+        if (!mount.Mounted())
+            QSKIP("a small tmpfs needs root and permission to mount");
+        ScriptedPrompter user;
+        auto page = MakePage();
+        QVERIFY(Load(*page, user, m_image));
+        QVERIFY(Tick(Table(*page), QStringLiteral("data")));
+        QVERIFY(Extract(*page, user, dest));
+        QCOMPARE(user.Texts().size(), 1);
+        QVERIFY2(user.Texts().at(0).startsWith(
+                     QStringLiteral("Extracting files failed: the destination folder is full.")),
+                 qPrintable(user.Texts().at(0)));
+    }
+
+    void stopDuringALongExtraction()
+    {
+        qputenv("FAKE7Z_SLOW", "1");
+        ToolPaths::SetOverride(ToolPaths::SevenZip, FakeSevenZip());
+        ScriptedPrompter user;
+        auto page = MakePage();
+        QVERIFY(Load(*page, user, m_image));
+        QVERIFY(Tick(Table(*page), QStringLiteral("data")));
+        const QString dest = m_env->Scratch() + QStringLiteral("/out");
+        user.AnswerOpenDirectory(dest);
+        QVERIFY(TestClicks::Click(Button(*page, "extract")));
+        QVERIFY(page->IsExtracting());
+        QVERIFY(!page->isEnabled());
+        QVERIFY(page->Progress().isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(page->Progress().ProgressText(), QStringLiteral("3%"), kWaitMs);
+        bool shown = false;
+        for (QLabel* label : page->Progress().findChildren<QLabel*>())
+            shown |= label->text() == QStringLiteral("Extracting files: partial.bin");
+        QVERIFY(shown);
+
+        page->Progress().OnBtnCancel();
+        QVERIFY(!page->Progress().isVisible());
+        QVERIFY(!page->IsExtracting());
+        QVERIFY(page->isEnabled());
+        QTest::qWait(300);
+        QVERIFY(user.Texts().isEmpty());
+        QCOMPARE(IsoFixture::TreeEntries(dest), QStringList{"partial.bin"});
+        // A new extraction works after a stopped one.
+        qunsetenv("FAKE7Z_SLOW");
+        QVERIFY(Tick(Table(*page), QStringLiteral("readme.txt")));
+        QVERIFY(Extract(*page, user, dest));
+        QCOMPARE(user.Texts(), QStringList{kSuccess});
+    }
+
+    // While a new listing runs, the views hold nothing of the old image.
+    void viewsAreEmptyWhileLoading()
+    {
+        ScriptedPrompter user;
+        auto page = MakePage();
+        QVERIFY(Load(*page, user, m_image));
+        QVERIFY(OpenFolder(Table(*page), QStringLiteral("boot")));
+
+        qputenv("FAKE7Z_LISTING", ReorderedListing({}).toLocal8Bit());
+        qputenv("FAKE7Z_HOLD", "2");
+        ToolPaths::SetOverride(ToolPaths::SevenZip, FakeSevenZip());
+        user.AnswerOpenFile(m_image);
+        QVERIFY(TestClicks::Click(Button(*page, "loadiso")));
+        QVERIFY(page->IsListing());
+        QCOMPARE(Tree(*page)->topLevelItemCount(), 0);
+        QCOMPARE(Table(*page)->rowCount(), 0);
+        QVERIFY(!Button(*page, "extract")->isEnabled());
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        // Whatever the user does meanwhile reaches no Item.
+        page->OnTreeCurrentChanged();
+        page->OnListViewDoubleClicked();
+        page->RefreshTreeWidget();
+        page->slotSelectAll(true);
+        page->OnListViewClicked(nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->IsListing(), kWaitMs);
+        QCOMPARE(page->CurrentItem(), &page->Tree().root);
+        QVERIFY(Table(*page)->rowCount() > 0);
+        QVERIFY(user.Texts().isEmpty());
+    }
+
+    void backClosesThePage()
+    {
+        auto page = MakePage();
+        QVERIFY(page->isVisible());
+        QVERIFY(TestClicks::Click(Button(*page, "back")));
+        QVERIFY(!page->isVisible());
+    }
+
+    // 50,000 files in one folder list in about the time 7-Zip needs to print them.
+    void manyFilesInOneFolder()
+    {
+        const QString source = m_env->Scratch() + QStringLiteral("/many");
+        const QString folder = source + QStringLiteral("/files");
+        QVERIFY(QDir().mkpath(folder));
+        for (int i = 0; i < 50000; ++i) {
+            QFile file(folder + QStringLiteral("/f%1.txt").arg(i, 5, 10, QLatin1Char('0')));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const QString image = m_env->Scratch() + QStringLiteral("/many.iso");
+        QString error;
+        QVERIFY2(IsoFixture::MakeImage(source, image, {QStringLiteral("-R")}, &error),
+                 qPrintable(error));
+
+        QElapsedTimer timer;
+        timer.start();
+        QProcess sevenZip;
+        sevenZip.start(QStringLiteral("7zz"), {QStringLiteral("l"), image});
+        QVERIFY(sevenZip.waitForFinished(kWaitMs));
+        sevenZip.readAll();
+        const qint64 toolMs = timer.elapsed();
+
+        ScriptedPrompter user;
+        auto page = MakePage();
+        timer.restart();
+        QVERIFY(Load(*page, user, image));
+        const qint64 listMs = timer.elapsed();
+        QCOMPARE(page->Tree().Find(QStringLiteral("files"))->children.size(), 50000);
+        timer.restart();
+        QVERIFY(OpenFolder(Table(*page), QStringLiteral("files")));
+        const qint64 showMs = timer.elapsed();
+        QCOMPARE(Table(*page)->rowCount(), 50000);
+        qInfo("7zz l: %lld ms; page listing: %lld ms; showing the folder: %lld ms", toolMs, listMs,
+              showMs);
+#if defined(__SANITIZE_ADDRESS__)
+        const qint64 allowedMs = 6 * toolMs + 8000; // every access checked
+#else
+        const qint64 allowedMs = 3 * toolMs + 3000;
+#endif
+        QVERIFY2(listMs < allowedMs, "the listing is much slower than 7-Zip itself");
+    }
+
+    // The page inside the home window with a real image, a folder open and
+    // rows ticked; saved where ORVANE_SCREENSHOT_DIR says (else the build folder).
+    void screenshot()
+    {
+        ScriptedPrompter user;
+        auto page = MakePage();
+        QVERIFY(Load(*page, user, m_image));
+        QTableWidget* table = Table(*page);
+        QVERIFY(OpenFolder(table, QStringLiteral("boot")));
+        QVERIFY(OpenFolder(table, QStringLiteral("grub")));
+        QVERIFY(Tick(table, QStringLiteral("grub.cfg")));
+        QVERIFY(Tick(table, QStringLiteral("fonts")));
+        table->clearSelection();
+        QString dir = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            dir = QStringLiteral(ORVANE_BUILD_DIR);
+        const QString path = dir + QStringLiteral("/extract-page.png");
+        QVERIFY(page->grab().save(path));
+        qInfo("screenshot: %s", qPrintable(path));
+    }
+};
+
+QTEST_MAIN(TestPage2)
+#include "tst_page2.moc"
