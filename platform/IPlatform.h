@@ -1,6 +1,12 @@
 #pragma once
 
+#include "platform/DriveType.h"
+#include "platform/OpticalDriveInfo.h"
+#include "platform/ScsiTypes.h"
+
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 // The machine underneath the pages: what tests replace with a fake whose
 // "stick" is a folder. Drives, formatting and boot sectors join later.
@@ -12,4 +18,31 @@ public:
     // Total size in bytes of the volume that holds the path, or of the block
     // device when the path is a device node; 0 on failure.
     virtual quint64 VolumeCapacity(const QString& path) = 0;
+
+    // Drives. The defaults describe a machine without drives, so that a
+    // platform that knows no drives needs none of these.
+
+    // Optical drives, in the system's order.
+    virtual QList<OpticalDriveInfo> OpticalDrives() { return {}; }
+    // Device nodes of the volumes on removable disks (USB sticks, cards): each
+    // partition, or the disk itself when it has no partition table.
+    virtual QStringList RemovableDrives() { return {}; }
+    virtual DriveType TypeOfDrive(const QString& /*node*/) { return DriveType::Unknown; }
+
+    // Opens an optical drive for SCSI questions (no disc needed): a handle >= 0,
+    // or -1 when it cannot be opened.
+    virtual int OpenDrive(const QString& /*node*/) { return -1; }
+    virtual void CloseDrive(int /*handle*/) {}
+    // The drive's SCSI address. Returns 0, or a non-zero error code (the
+    // system's where there is one).
+    virtual int DriveScsiAddress(int /*handle*/, ScsiAddress* /*address*/) { return -1; }
+    // Sends one command block (at most 16 bytes) with its data buffer. Returns 0
+    // when the system carried the command, else a non-zero error code; the
+    // SCSI status is not judged.
+    virtual int SendScsiCommand(int /*handle*/, const unsigned char* /*cdb*/, int /*cdbLength*/,
+                                unsigned char* /*data*/, int /*dataLength*/,
+                                ScsiDirection /*direction*/)
+    {
+        return -1;
+    }
 };

@@ -1,6 +1,11 @@
 #include "platform/LinuxPlatform.h"
 
+#include "platform/LinuxScsi.h"
+#include "platform/SysfsDrives.h"
+
 #include <QFile>
+
+#include <cerrno>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -31,4 +36,42 @@ quint64 LinuxPlatform::VolumeCapacity(const QString& path)
     if (::statvfs(native.constData(), &volume) != 0)
         return 0;
     return quint64(volume.f_blocks) * quint64(volume.f_frsize);
+}
+
+QList<OpticalDriveInfo> LinuxPlatform::OpticalDrives()
+{
+    return SysfsDrives().OpticalDrives();
+}
+
+QStringList LinuxPlatform::RemovableDrives()
+{
+    return SysfsDrives().RemovableDrives();
+}
+
+DriveType LinuxPlatform::TypeOfDrive(const QString& node)
+{
+    return SysfsDrives().TypeOf(node);
+}
+
+int LinuxPlatform::OpenDrive(const QString& node)
+{
+    return LinuxScsi::Open(node);
+}
+
+void LinuxPlatform::CloseDrive(int handle)
+{
+    LinuxScsi::Close(handle);
+}
+
+int LinuxPlatform::DriveScsiAddress(int handle, ScsiAddress* address)
+{
+    return handle < 0 ? EBADF : LinuxScsi::QueryAddress(handle, address);
+}
+
+int LinuxPlatform::SendScsiCommand(int handle, const unsigned char* cdb, int cdbLength,
+                                   unsigned char* data, int dataLength, ScsiDirection direction)
+{
+    if (handle < 0)
+        return EBADF;
+    return LinuxScsi::SendCommand(handle, cdb, cdbLength, data, dataLength, direction);
 }

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/DriveType.h"
+#include "platform/OpticalDriveInfo.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Reads the drives of the machine from the kernel's block device tree
+// (<sys>/block). The roots are parameters so that tests can hand in a tree of
+// their own; the program uses "/sys" and "/dev".
+class SysfsDrives final
+{
+public:
+    explicit SysfsDrives(const QString& sysRoot = QStringLiteral("/sys"),
+                         const QString& devRoot = QStringLiteral("/dev"));
+
+    // Optical drives (sr0, sr1, ...) in number order.
+    QList<OpticalDriveInfo> OpticalDrives() const;
+    // Device nodes of the volumes on removable disks: each partition, or the
+    // disk itself when it has none. Disks without a medium are left out.
+    QStringList RemovableDrives() const;
+    // The kind of drive behind a device node; Unknown for anything else.
+    DriveType TypeOf(const QString& node) const;
+
+private:
+    QString BlockDir() const;
+    QStringList Disks() const;
+    bool IsRemovableDisk(const QString& disk) const;
+    QStringList PartitionsOf(const QString& disk) const;
+    QString NameOf(const QString& node) const;
+
+    QString m_sysRoot;
+    QString m_devRoot;
+};

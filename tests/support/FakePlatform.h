@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/IPlatform.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+// Stands in for the machine in tests: installs itself as the platform for its
+// lifetime and holds drives the test describes. Optical drives answer the
+// address question and INQUIRY as configured; removable drives are device
+// nodes with a capacity.
+//
+//   FakePlatform machine;
+//   machine.AddOpticalDrive(FakePlatform::Optical("/dev/sr0", 1, 0, 0, "DVD WRITER 123"));
+//   machine.AddRemovableDrive("/dev/sdb1", 8 * GiB);
+class FakePlatform final : public IPlatform
+{
+public:
+    struct OpticalDrive
+    {
+        QString node;
+        ScsiAddress address;
+        QString vendor;
+        QString model;
+        QString revision;
+        QByteArray product;         // INQUIRY bytes 16-31, as the drive sends them
+        bool opens = true;          // false: opening fails as without access rights
+        bool answersAddress = true; // false: the address question is not supported
+        bool answersInquiry = true; // false: the INQUIRY fails
+    };
+
+    // A drive that answers everything; product defaults to the model.
+    static OpticalDrive Optical(const QString& node, int port, int target, int lun,
+                                const QString& model, int path = 0);
+
+    FakePlatform();
+    ~FakePlatform() override;
+    FakePlatform(const FakePlatform&) = delete;
+    FakePlatform& operator=(const FakePlatform&) = delete;
+
+    void AddOpticalDrive(const OpticalDrive& drive);
+    void AddRemovableDrive(const QString& node, quint64 capacity = 0);
+    // Unplugs a drive of either kind.
+    void RemoveDrive(const QString& node);
+    void ClearDrives();
+    // Capacity reported for a path that is not a removable drive node.
+    void SetCapacity(const QString& path, quint64 bytes);
+
+    // Drive handles opened and not closed yet.
+    int OpenHandleCount() const { return int(m_handles.size()); }
+    // Every SCSI command block sent, in order.
+    const QList<QByteArray>& SentCommands() const { return m_commands; }
+
+    quint64 VolumeCapacity(const QString& path) override;
+    QList<OpticalDriveInfo> OpticalDrives() override;
+    QStringList RemovableDrives() override;
+    DriveType TypeOfDrive(const QString& node) override;
+    int OpenDrive(const QString& node) override;
+    void CloseDrive(int handle) override;
+    int DriveScsiAddress(int handle, ScsiAddress* address) override;
+    int SendScsiCommand(int handle, const unsigned char* cdb, int cdbLength, unsigned char* data,
+                        int dataLength, ScsiDirection direction) override;
+
+private:
+    const OpticalDrive* DriveOf(int handle) const;
+
+    QList<OpticalDrive> m_optical;
+    QStringList m_removable;
+    QMap<QString, quint64> m_capacities;
+    QHash<int, QString> m_handles;
+    int m_nextHandle = 3;
+    QList<QByteArray> m_commands;
+};
