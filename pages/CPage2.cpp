@@ -145,10 +145,8 @@ void CPage2::OnLoadISO()
     // Lines of an earlier run still queued must not reach this listing.
     const int run = ++m_listRun;
     connect(m_listRunner.get(), &CRunCommandThread::standoutputline, this,
-            [this, run](const QString& piece) {
-                if (run != m_listRun)
-                    return;
-                for (const QString& line : m_joiner.Add(piece))
+            [this, run](const QString& line) {
+                if (run == m_listRun)
                     OnLineOutput(line);
             });
     connect(m_listRunner.get(), &CRunCommandThread::sigfinished, this, [this, run]() {
@@ -166,7 +164,6 @@ void CPage2::OnLoadISO()
                              {QStringLiteral("l"), image.absoluteFilePath()});
     m_listing = false;
     m_listingDone = false;
-    m_joiner = ListingLineJoiner();
     m_itemTree.Clear();
     m_itemTree.rootName = image.fileName();
     m_listRunner->Start(QThread::InheritPriority);
@@ -210,8 +207,6 @@ void CPage2::OnListingRunFinished()
 {
     if (!m_listRunner)
         return;
-    for (const QString& line : m_joiner.Finish())
-        OnLineOutput(line);
     const RunOutcome end = m_listRunner->Outcome();
     Retire(std::move(m_listRunner));
     const QString name = QFileInfo(m_imagePath).fileName();

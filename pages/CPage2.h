@@ -2,7 +2,6 @@
 
 #include "runtime/ExtractOutcome.h"
 #include "runtime/ItemTree.h"
-#include "runtime/ListingLineJoiner.h"
 #include "widgets/CProgressDialog.h"
 #include "widgets/ImageDialog.h"
 
@@ -87,7 +86,6 @@ private:
     // Runners that were stopped or replaced, kept until they have ended.
     std::vector<std::unique_ptr<CRunCommandThread>> m_retired;
     ExtractOutcome m_outcome;
-    ListingLineJoiner m_joiner;
 
     bool m_listing = false;     // between the two separator lines
     bool m_listingDone = false; // the closing separator came

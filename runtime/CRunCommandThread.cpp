@@ -67,7 +67,7 @@ void CRunCommandThread::onReadOutput()
         device = process;
     if (!device)
         return;
-    emitPieces(LineSplitter::ReadPieces(*device));
+    emitPieces(m_splitter.ReadPieces(*device));
 }
 
 void CRunCommandThread::onReadErrorOutput()
@@ -76,7 +76,7 @@ void CRunCommandThread::onReadErrorOutput()
     auto* device = qobject_cast<QIODevice*>(sender());
     if (!device)
         return;
-    const QStringList pieces = LineSplitter::ReadPieces(*device);
+    const QStringList pieces = m_splitter.ReadPieces(*device);
     for (const QString& piece : pieces)
         qDebug() << "CRunCommandThread::onReadErrorOutput" << piece;
     emitPieces(pieces);
@@ -160,11 +160,12 @@ void CRunCommandThread::run()
             // Output that no notification handed over is not left waiting for the next one.
             if (tool->bytesAvailable() > 0) {
                 qDebug() << "CRunCommandThread: output taken by the poll";
-                emitPieces(LineSplitter::ReadPieces(*tool));
+                emitPieces(m_splitter.ReadPieces(*tool));
             }
         }
         if (finished && !m_cancelled) {
-            emitPieces(LineSplitter::ReadPieces(*tool));
+            emitPieces(m_splitter.ReadPieces(*tool));
+            emitPieces(m_splitter.Finish());
             const bool crashed = tool->exitStatus() == QProcess::CrashExit;
             setOutcome(crashed ? RunOutcome::Crashed : RunOutcome::Exited, tool->exitCode());
             qDebug() << "CRunCommandThread finished" << program << (crashed ? "crashed" : "exited")

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/LineSplitter.h"
 #include "runtime/RunOutcome.h"
 
 #include <QMutex>
@@ -68,6 +69,8 @@ private:
     std::atomic<bool> m_cancelled{false};
     std::atomic<bool> m_killNow{false};
     QThread* m_home = nullptr;
+    // Only touched on the worker thread.
+    LineSplitter m_splitter;
     mutable QMutex m_outcomeMutex;
     RunOutcome m_outcome;
 };

@@ -2,12 +2,10 @@
 #include "runtime/ItemPaths.h"
 #include "runtime/ItemTree.h"
 #include "runtime/LineSplitter.h"
-#include "runtime/ListingLineJoiner.h"
 #include "runtime/ListingParser.h"
 
 #include <QBuffer>
 
-#include <QElapsedTimer>
 #include <QTest>
 
 // A listing line in 7-Zip's fixed columns.
@@ -330,11 +328,10 @@ private slots:
     }
 
     // What the runner makes of a listing that reaches it in the given parts
-    // (Part 2.1: each part read as it comes, cut at "\r" and backspaces, blank
-    // pieces dropped), put back together and parsed into a tree.
+    // (each part read as it comes), parsed into a tree.
     static QStringList ListThroughReads(const QByteArray& output, const QList<qsizetype>& cuts)
     {
-        ListingLineJoiner joiner;
+        LineSplitter splitter;
         QStringList lines;
         qsizetype from = 0;
         QList<qsizetype> ends = cuts;
@@ -344,10 +341,9 @@ private slots:
             from = end;
             QBuffer device(&part);
             device.open(QIODevice::ReadOnly);
-            for (const QString& piece : LineSplitter::ReadPieces(device))
-                lines += joiner.Add(piece);
+            lines += splitter.ReadPieces(device);
         }
-        lines += joiner.Finish();
+        lines += splitter.Finish();
         ItemTree tree;
         bool listing = false;
         for (const QString& line : lines) {
@@ -417,45 +413,8 @@ private slots:
         QCOMPARE(tree, ListThroughReads(output, {}));
     }
 
-    void joinerRules_data()
-    {
-        QTest::addColumn<QStringList>("pieces");
-        QTest::addColumn<QStringList>("lines");
-        const QString entry = FileLine("a.txt");
-        QTest::newRow("whole lines") << QStringList{"x\n", "y\n"} << QStringList{"x\n", "y\n"};
-        QTest::newRow("a line in two pieces")
-            << QStringList{entry.left(30), entry.mid(30) + "\n"} << QStringList{entry + "\n"};
-        QTest::newRow("line end dropped")
-            << QStringList{entry, entry + "\n"} << QStringList{entry, entry + "\n"};
-        QTest::newRow("separator after a piece")
-            << QStringList{"Type = Iso", "------------------- -----\n"}
-            << QStringList{"Type = Iso", "------------------- -----\n"};
-        QTest::newRow("separator cut before its last group")
-            << QStringList{"------------------- ----- ", "------------------------\n"}
-            << QStringList{"------------------- ----- ------------------------\n"};
-        QTest::newRow("held until the end") << QStringList{"last"} << QStringList{"last"};
-        QTest::newRow("boot entry lost all blanks")
-            << QStringList{Line("", ".....", "2048", "[BOOT]/B.img").mid(20) + "\n"}
-            << QStringList{Line("", ".....", "2048", "[BOOT]/B.img") + "\n"};
-        QTest::newRow("boot entry lost blanks")
-            << QStringList{Line("", ".....", "2048", "[BOOT]/B.img").mid(7) + "\n"}
-            << QStringList{Line("", ".....", "2048", "[BOOT]/B.img") + "\n"};
-    }
-
-    void joinerRules()
-    {
-        QFETCH(QStringList, pieces);
-        ListingLineJoiner joiner;
-        QStringList lines;
-        for (const QString& piece : pieces)
-            lines += joiner.Add(piece);
-        lines += joiner.Finish();
-        QTEST(lines, "lines");
-    }
-
-    // 50,000 files in one folder: the insert cost must not grow with the
-    // number of siblings. Walking every sibling takes minutes here.
-    void manySiblingsListFast()
+    // 50,000 files in one folder (its time is measured in bench/).
+    void manySiblings()
     {
         QStringList lines;
         lines << QStringLiteral("-------------------");
@@ -463,15 +422,10 @@ private slots:
         for (int i = 0; i < 50000; ++i)
             lines << FileLine(QStringLiteral("big/file%1.dat").arg(i, 6, 10, QLatin1Char('0')));
         ItemTree tree;
-        QElapsedTimer timer;
-        timer.start();
         Feed(tree, lines);
-        const qint64 elapsed = timer.elapsed();
-        qInfo("50,000 siblings parsed and inserted in %lld ms", elapsed);
         QCOMPARE(tree.Find(QStringLiteral("big"))->children.size(), 50000);
         QCOMPARE(tree.Find(QStringLiteral("big\\file049999.dat"))->path,
                  QStringLiteral("big\\file049999.dat"));
-        QVERIFY2(elapsed < 5000, "inserting 50,000 siblings took over 5 s");
     }
 };
 

@@ -80,7 +80,9 @@ class TestRunner final : public QObject
 private slots:
     void split_data();
     void split();
-    void readsAtMost2047Bytes();
+    void feed_data();
+    void feed();
+    void longLinesStayWhole();
 
     void lines_data();
     void lines();
@@ -115,7 +117,6 @@ void TestRunner::split_data()
     QTest::newRow("CR LF alone") << QByteArray("\r\n") << QStringList{};
     QTest::newRow("blanks and tabs") << QByteArray(" \t  \n") << QStringList{};
     QTest::newRow("partial line") << QByteArray("ab") << QStringList{"ab"};
-    QTest::newRow("NUL ends the read") << QByteArray("ab\0cd\n", 6) << QStringList{"ab"};
     QTest::newRow("backspace runs")
         << QByteArray(" 35% 13 - f21.bin\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b                 "
                       "\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b")
@@ -138,17 +139,53 @@ void TestRunner::split()
     QCOMPARE(LineSplitter::Split(read), pieces);
 }
 
-void TestRunner::readsAtMost2047Bytes()
+void TestRunner::feed_data()
+{
+    QTest::addColumn<QList<QByteArray>>("reads");
+    QTest::addColumn<QStringList>("pieces");
+
+    QTest::newRow("line cut in two reads")
+        << QList<QByteArray>{"2026 a/file_na", "me.txt\n"} << QStringList{"2026 a/file_name.txt\n"};
+    QTest::newRow("cut right before the line end")
+        << QList<QByteArray>{"abc", "\n"} << QStringList{"abc\n"};
+    QTest::newRow("cut right before CR LF")
+        << QList<QByteArray>{"abc", "\r\n"} << QStringList{"abc"};
+    QTest::newRow("cut inside leading blanks")
+        << QList<QByteArray>{"   ", "  x\n"} << QStringList{"     x\n"};
+    QTest::newRow("held until the tool ends") << QList<QByteArray>{"last"} << QStringList{"last"};
+    QTest::newRow("blank tail is not a line")
+        << QList<QByteArray>{"a\n", "   "} << QStringList{"a\n"};
+    QTest::newRow("NUL ends the read")
+        << QList<QByteArray>{QByteArray("ab\0cd\n", 6)} << QStringList{"ab"};
+    QTest::newRow("UTF-8 character cut between reads") << QList<QByteArray>{"Gr\xc3", "\xbc\xc3\x9f"
+                                                                                      "e\n"}
+                                                       << QStringList{"Grüße\n"};
+    QTest::newRow("progress pieces end at their backspaces")
+        << QList<QByteArray>{" 1% a\b\b\b\b", " 2% b"} << QStringList{" 1% a", " 2% b"};
+}
+
+void TestRunner::feed()
+{
+    QFETCH(QList<QByteArray>, reads);
+    QFETCH(QStringList, pieces);
+    LineSplitter splitter;
+    QStringList seen;
+    for (const QByteArray& read : reads)
+        seen += splitter.Feed(read);
+    seen += splitter.Finish();
+    QCOMPARE(seen, pieces);
+}
+
+void TestRunner::longLinesStayWhole()
 {
     QByteArray data(3000, 'x');
     data += "\nnext\n";
     QBuffer buffer(&data);
     QVERIFY(buffer.open(QIODevice::ReadOnly));
-    const QStringList pieces = LineSplitter::ReadPieces(buffer);
-    QCOMPARE(pieces.size(), 3);
-    QCOMPARE(pieces.at(0), QString(2047, QLatin1Char('x')));
-    QCOMPARE(pieces.at(1), QString(953, QLatin1Char('x')) + QLatin1Char('\n'));
-    QCOMPARE(pieces.at(2), QStringLiteral("next\n"));
+    LineSplitter splitter;
+    const QStringList pieces = splitter.ReadPieces(buffer);
+    QCOMPARE(pieces, QStringList({QString(3000, QLatin1Char('x')) + QLatin1Char('\n'),
+                                  QStringLiteral("next\n")}));
 }
 
 void TestRunner::lines_data()
@@ -168,9 +205,8 @@ void TestRunner::lines_data()
         << fake("no-final-eol") << QStringList{} << QStringList{"first\n", "last"};
     QTest::newRow("stderr interleaved") << fake("interleaved") << QStringList{}
                                         << QStringList{"out1\n", "err1\n", "out2\n", "err2\n"};
-    QTest::newRow("3000-byte line")
-        << fake("long-line") << QStringList{}
-        << QStringList{QString(2047, QLatin1Char('x')), QString(953, QLatin1Char('x')) + "\n"};
+    QTest::newRow("3000-byte line") << fake("long-line") << QStringList{}
+                                    << QStringList{QString(3000, QLatin1Char('x')) + "\n"};
     QTest::newRow("NUL byte") << fake("nul-byte") << QStringList{} << QStringList{"ab"};
     QTest::newRow("arguments with blanks")
         << fake("print-args") << QStringList{"a b", "", "c\"d", "-o/tmp/x y"}
@@ -221,10 +257,14 @@ void TestRunner::linesArriveAsWritten_data()
     QTest::addColumn<QStringList>("firstLines");
     QTest::addColumn<QStringList>("allLines");
 
-    QTest::newRow("two letters, then the third with CR LF")
+    QTest::newRow("a line, then another with CR LF")
+        << "ab\\n"
+        << "c\\r\\n"
+        << QStringList{"ab\n"} << QStringList{"ab\n", "c"};
+    QTest::newRow("two letters held until the third and its CR LF")
         << "ab"
         << "c\\r\\n"
-        << QStringList{"ab"} << QStringList{"ab", "c"};
+        << QStringList{} << QStringList{"abc"};
     QTest::newRow("CR progress without line feed")
         << "  12%\\r"
         << "  13%\\r" << QStringList{"  12%"} << QStringList{"  12%", "  13%"};
