@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Command lines of the copy page's tool runs: readcd (here readom) and the
+// eject through cdrecord (here wodim).
+namespace CopyCommand {
+
+// -dev=ADDRESS -f=FILE
+QStringList ReadArguments(const QString& address, const QString& file);
+
+// -dev=ADDRESS -eject
+QStringList EjectArguments(const QString& address);
+
+} // namespace CopyCommand

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// Progress of a disc read from readcd's lines: "end:" with the number of
+// sectors to read, then "addr:" lines with the current sector,
+// e.g. "addr:    12800 cnt: 64".
+namespace ReadcdProgress {
+
+// For a line holding "end:": the sector count after it (0 when it is not a
+// number) and the text after "end:" with line ends removed, on which the rest
+// of the line is read. False for other lines.
+bool ParseEnd(const QString& line, int* end, QString* rest);
+
+// For a line holding "addr:": the address between "addr:" and "cnt:" (or the
+// end of the line), 0 when it is not a number. False for other lines.
+bool ParseAddress(const QString& line, int* address);
+
+} // namespace ReadcdProgress
