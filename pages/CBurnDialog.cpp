@@ -1,19 +1,286 @@
 #include "pages/CBurnDialog.h"
 
+#include "pages/BurnCommand.h"
+#include "pages/BurnProgress.h"
+#include "pages/DriveMatcher.h"
+#include "pages/DriveRows.h"
+#include "platform/IPlatform.h"
+#include "platform/Platform.h"
+#include "runtime/CRunCommandThread.h"
+#include "runtime/ToolPaths.h"
 #include "widgets/CImageButton.h"
+#include "widgets/CMyComboBox.h"
+#include "widgets/FileDialogs.h"
+#include "widgets/Messages.h"
 
-CBurnDialog::CBurnDialog(QWidget* parent) : ImageDialog(parent)
+#include <QDebug>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QRadioButton>
+
+namespace {
+
+// One text for all burn pages: the optical row that was current when the
+// latest refresh started.
+QString rememberedBurnDrive;
+
+const QString kGpt = QStringLiteral("GPT(required for UEFI boot)");
+constexpr int kGptIndex = 1;
+constexpr int kPictureOkY = 123;
+
+CImageButton* MakeButton(QWidget* parent, const char* name, const QString& image, int x, int y)
 {
-    setObjectName(QStringLiteral("CBurnDialog"));
-    SetBackgroundImage(QStringLiteral(":/nwu/page1"));
-    auto* back = new CImageButton(this);
-    back->setObjectName(QStringLiteral("back"));
-    back->SetImages(QStringLiteral(":/nwu/backwhite1"), QStringLiteral(":/nwu/backwhite2"),
-                    QStringLiteral(":/nwu/backwhite3"), QString());
-    back->move(145, 405);
-    connect(back, qOverload<>(&CImageButton::clicked), this, &QWidget::close);
+    auto* button = new CImageButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->SetImages(image + QLatin1Char('1'), image + QLatin1Char('2'), image + QLatin1Char('3'),
+                      QString());
+    button->move(x, y);
+    return button;
+}
+
+template <typename Widget>
+Widget* MakeField(QWidget* parent, const char* name, int x, int y, int width, int height)
+{
+    auto* widget = new Widget(parent);
+    widget->setObjectName(QLatin1String(name));
+    widget->move(x, y);
+    widget->setFixedSize(width, height);
+    return widget;
+}
+
+} // namespace
+
+CBurnDialog::CBurnDialog(QWidget* parent) : ImageDialog(parent), m_progress(this)
+{
+    BuildForm();
+
+    connect(m_browser, qOverload<>(&CImageButton::clicked), this, &CBurnDialog::onBrowser);
+    connect(m_back, qOverload<>(&CImageButton::clicked), this, &CBurnDialog::onBack);
+    connect(m_burn, qOverload<>(&CImageButton::clicked), this, &CBurnDialog::onBurn);
+    connect(m_volumelab, &QLineEdit::textChanged, this, &CBurnDialog::OnVolumeLabTextChange);
+    connect(m_ptlist, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &CBurnDialog::OnMBRSelect);
+    connect(m_rdvd, &QRadioButton::toggled, this, &CBurnDialog::OnRadioSelected);
+
+    OnRadioSelected();
+
     if (parent)
         connect(parent, SIGNAL(sigdrivechange()), this, SLOT(InitializeUSBAndDVDComboBox()));
 }
 
-void CBurnDialog::InitializeUSBAndDVDComboBox() {}
+CBurnDialog::~CBurnDialog()
+{
+    // A burn still running when the program ends is stopped with it.
+    delete m_runner;
+}
+
+void CBurnDialog::BuildForm()
+{
+    setObjectName(QStringLiteral("CBurnDialog"));
+    SetBackgroundImage(QStringLiteral(":/nwu/page1"));
+    setWindowTitle(QStringLiteral("Dialog"));
+
+    m_isofile = MakeField<QLineEdit>(this, "isofile", 135, 26, 306, 23);
+    m_isofile->setReadOnly(true);
+    m_browser = MakeButton(this, "browser", QStringLiteral(":/nwu/Broswe"), 462, 26);
+
+    const QString radioStyle =
+        QStringLiteral("QRadioButton::indicator:checked { image: url(:/nwu/rchecked); }\n"
+                       "QRadioButton::indicator:unchecked { image: url(:/nwu/runchecked); }");
+    m_rdvd = new QRadioButton(this);
+    m_rdvd->setObjectName(QStringLiteral("rdvd"));
+    m_rdvd->setStyleSheet(radioStyle);
+    m_rdvd->move(113, 83);
+    m_rdvd->setChecked(true);
+    m_dvdlist = MakeField<CMyComboBox>(this, "dvdlist", 135, 137, 371, 23);
+
+    m_rusb = new QRadioButton(this);
+    m_rusb->setObjectName(QStringLiteral("rusb"));
+    m_rusb->setStyleSheet(radioStyle);
+    m_rusb->move(113, 179);
+    m_usblist = MakeField<CMyComboBox>(this, "usblist", 135, 222, 371, 23);
+
+    m_ptlist = MakeField<QComboBox>(this, "ptlist", 260, 258, 246, 23);
+    m_ptlist->addItems({QStringLiteral("MBR(for legacy BIOS/CSM boot)"), kGpt});
+    m_ptlist->setCurrentIndex(0);
+    m_sysfilelist = MakeField<QComboBox>(this, "sysfilelist", 135, 349, 180, 23);
+    m_sysfilelist->addItems({QStringLiteral("FAT32"), QStringLiteral("NTFS"),
+                             QStringLiteral("exFAT"), QStringLiteral("FAT")});
+    m_sysfilelist->setCurrentIndex(0);
+    m_volumelab = MakeField<QLineEdit>(this, "volumelab", 405, 351, 208, 23);
+    m_volumelab->setMaxLength(11);
+
+    m_back = MakeButton(this, "back", QStringLiteral(":/nwu/backwhite"), 145, 405);
+    m_burn = MakeButton(this, "burn", QStringLiteral(":/nwu/burn"), 279, 405);
+}
+
+QString CBurnDialog::GetCDRNoToDriver(const QString& address, const QString& name)
+{
+    return FindOpticalDriveNode(address, name, Platform::Current());
+}
+
+bool CBurnDialog::carry_cdb(int handle, const unsigned char* cdb, int cdbLength,
+                            unsigned char* data, int dataLength, ScsiDirection direction)
+{
+    return CarryCdb(Platform::Current(), handle, cdb, cdbLength, data, dataLength, direction);
+}
+
+void CBurnDialog::onBrowser()
+{
+    const QString path = Util::OpenFileDialog(this, QStringLiteral("ISO Files(*.ISO)"));
+    if (!path.isEmpty() && QFileInfo::exists(path))
+        m_isofile->setText(path);
+}
+
+void CBurnDialog::onBack()
+{
+    close();
+}
+
+void CBurnDialog::OnVolumeLabTextChange(const QString& text)
+{
+    const QString upper = text.toUpper();
+    if (upper == text)
+        return;
+    const int cursor = m_volumelab->cursorPosition();
+    m_volumelab->setText(upper);
+    m_volumelab->setCursorPosition(qMin(cursor, m_volumelab->text().size()));
+}
+
+void CBurnDialog::OnMBRSelect()
+{
+    if (m_ptlist->currentIndex() == kGptIndex) {
+        m_sysfilelist->setEnabled(false);
+        m_sysfilelist->setCurrentIndex(0);
+    } else {
+        m_sysfilelist->setEnabled(true);
+    }
+}
+
+void CBurnDialog::OnRadioSelected()
+{
+    const bool disc = m_rdvd->isChecked();
+    m_dvdlist->setEnabled(disc);
+    m_usblist->setEnabled(!disc);
+    m_ptlist->setEnabled(!disc);
+    m_volumelab->setEnabled(!disc);
+    if (disc)
+        m_sysfilelist->setEnabled(false);
+    else
+        OnMBRSelect();
+
+    const QString dvd = m_dvdlist->currentText();
+    const QString usb = m_usblist->currentText();
+    InitializeUSBAndDVDComboBox(0);
+    DriveRows::SelectText(m_dvdlist, dvd);
+    DriveRows::SelectText(m_usblist, usb);
+}
+
+void CBurnDialog::InitializeUSBAndDVDComboBox()
+{
+    InitializeUSBAndDVDComboBox(0);
+}
+
+void CBurnDialog::InitializeUSBAndDVDComboBox(int type)
+{
+    if (type == 0 || type == 2) {
+        const QString remembered = m_usblist->currentText();
+        m_usblist->clear();
+        const QStringList drives = Platform::Current().RemovableDrives();
+        for (const QString& drive : drives) {
+            m_usblist->addItem(drive);
+            if (drive == remembered)
+                m_usblist->setCurrentIndex(m_usblist->count() - 1);
+        }
+    }
+    if (type == 0 || type == 1) {
+        auto* runner = new CRunCommandThread;
+        connect(runner, &CRunCommandThread::standoutputline, this, &CBurnDialog::onLineOutput);
+        runner->SetCommand(ToolPaths::Resolve(ToolPaths::Cdrecord), BurnCommand::ScanArguments());
+        rememberedBurnDrive = m_dvdlist->currentText();
+        m_dvdlist->clear();
+        runner->Start(QThread::InheritPriority);
+        runner->WaitForFinish();
+        delete runner;
+    }
+}
+
+void CBurnDialog::onLineOutput(const QString& line)
+{
+    DriveRows::AddScanLine(m_dvdlist, line, rememberedBurnDrive);
+}
+
+void CBurnDialog::onBurn()
+{
+    const QString image = m_isofile->text().trimmed();
+    if (!BurnCommand::IsValidImage(image)) {
+        ShowPictureNotice(QStringLiteral(":/nwu/burn-fails"), kPictureOkY);
+        return;
+    }
+    if (m_rusb->isChecked()) {
+        if (m_usblist->currentText().trimmed().isEmpty()) {
+            ShowPictureNotice(QStringLiteral(":/nwu/insert_usb"), kPictureOkY);
+            return;
+        }
+        ShowMessage(QStringLiteral("Writing an image to a USB stick is not available yet."));
+        return;
+    }
+    BurnDisc(image);
+}
+
+void CBurnDialog::BurnDisc(const QString& image)
+{
+    if (m_dvdlist->currentIndex() < 0)
+        return;
+    // One burn at a time: a second one would fight the first for the drive.
+    if (m_runner) {
+        m_progress.show();
+        return;
+    }
+    m_progress.show();
+    m_progress.DisableCancel();
+    m_progress.SetRange(0, 100);
+    m_progress.SetValue(0);
+    m_progress.SetText(QStringLiteral("Burning the disc..."));
+
+    const QString address = m_dvdlist->currentData().toString();
+    m_burnErrors = DiscToolErrors(DiscToolErrors::Burn);
+    m_runner = new CRunCommandThread;
+    connect(m_runner, &CRunCommandThread::sigfinished, this, &CBurnDialog::onDVDBurnFinished);
+    connect(m_runner, &CRunCommandThread::standoutputline, this, &CBurnDialog::onDVDBurnOutput);
+    m_runner->SetCommand(ToolPaths::Resolve(ToolPaths::Cdrecord),
+                         BurnCommand::DiscBurnArguments(address, image));
+    m_runner->Start(QThread::InheritPriority);
+}
+
+void CBurnDialog::onDVDBurnOutput(const QString& line)
+{
+    qDebug() << "CBurnDialog::onDVDBurnOutput" << line;
+    m_burnErrors.Feed(line);
+    const int percent = BurnProgress::Percent(line);
+    if (percent >= 0)
+        m_progress.SetValue(percent);
+}
+
+void CBurnDialog::onDVDBurnFinished()
+{
+    auto* runner = qobject_cast<CRunCommandThread*>(sender());
+    RunOutcome outcome;
+    if (runner) {
+        outcome = runner->Outcome();
+        runner->deleteLater();
+        if (runner == m_runner)
+            m_runner = nullptr;
+    }
+    m_progress.hide();
+    const QString failure = m_burnErrors.FailureText(outcome);
+    ShowMessage(failure.isEmpty() ? QStringLiteral("Burning disc successfully.") : failure);
+}
+
+void CBurnDialog::onUSBBurnOutput(const QString& line)
+{
+    qDebug() << "CBurnDialog::onUSBBurnOutput" << line;
+    const int percent = BurnProgress::UnpackPercent(line);
+    if (percent >= 0)
+        m_progress.SetValue(percent);
+}
