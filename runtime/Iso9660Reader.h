@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QIODevice;
+
+// Reads the volume descriptors and the directory tree of an ISO 9660 image.
+// The image is outside input: every read is capped, odd records become warnings
+// and names that could leave a folder are skipped.
+class Iso9660Reader final
+{
+public:
+    struct Entry
+    {
+        QString path;   // relative, '/'-separated, without ";1" or a trailing '.'
+        quint32 extent; // logical block of the first byte
+        quint64 size;   // bytes
+        bool isDir;
+    };
+
+    struct Volume
+    {
+        QString volumeId;
+        quint32 blockSize = 2048;
+        quint32 volumeBlocks = 0; // volume space size in logical blocks
+        bool rockRidge = false;   // the primary tree carries Rock Ridge names
+        bool joliet = false;      // a Joliet supplementary descriptor exists
+        QList<Entry> entries;     // directories before their contents
+        QStringList warnings;
+    };
+
+    struct Limits
+    {
+        int maxDepth = 64;
+        int maxEntries = 200000;
+        quint64 maxDirectoryBytes = 16ull * 1024 * 1024;
+        int maxContinuations = 16; // Rock Ridge continuation areas per record
+    };
+
+    // Nothing when the image has no primary volume descriptor (reason in *error).
+    // Names come from Rock Ridge when present, else from Joliet, else ISO 9660.
+    static std::optional<Volume> Read(QIODevice& image, QString* error = nullptr);
+    static std::optional<Volume> Read(QIODevice& image, const Limits& limits,
+                                      QString* error = nullptr);
+
+    // The non-empty file whose extent starts at the block, or nothing.
+    static const Entry* AtExtent(const Volume& volume, quint32 block);
+};
