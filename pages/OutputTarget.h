@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// The ISO file a build writes. genisoimage writes to a part file beside it;
+// the chosen path receives the image only when the build succeeded, so a
+// failed or stopped build never leaves a broken image under the chosen name
+// and never destroys a file that was there before.
+namespace OutputTarget {
+
+// "<output>.part".
+QString PartPathFor(const QString& output);
+
+// Empty when an image can be written at output: its folder exists, a new file
+// can be made there and it has at least neededBytes free. Otherwise the
+// message for the user. Leaves nothing behind.
+QString Problem(const QString& output, qint64 neededBytes);
+
+// Puts the finished part file in the place of output (replacing what is there).
+// False with the message in problem; the part file is then removed.
+bool Commit(const QString& part, const QString& output, QString* problem);
+
+} // namespace OutputTarget

@@ -1,0 +1,588 @@
+#include "ScopedMount.h"
+#include "pages/CollectionEntries.h"
+#include "pages/CollectionView.h"
+#include "pages/MkisofsCommand.h"
+#include "pages/MkisofsOutcome.h"
+#include "pages/MkisofsProgress.h"
+#include "pages/OutputTarget.h"
+#include "pages/StagingCheck.h"
+#include "runtime/StagingArea.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+Q_DECLARE_METATYPE(MkisofsCommand::ImageType)
+Q_DECLARE_METATYPE(MkisofsOutcome::Cause)
+Q_DECLARE_METATYPE(RunOutcome::Kind)
+
+namespace {
+
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QStringList Names(const Item& item)
+{
+    QStringList names;
+    for (const Item& child : item.children)
+        names << child.path + (child.isDir ? QStringLiteral("\\") : QString());
+    return names;
+}
+
+// A lock file as a running program of another process leaves it: its pid,
+// its name and this host, held with an advisory lock by that process.
+class ForeignLock final
+{
+public:
+    explicit ForeignLock(const QString& lockPath)
+    {
+        m_holder.start(QStringLiteral("flock"),
+                       {lockPath, QStringLiteral("sleep"), QStringLiteral("60")});
+        m_holder.waitForStarted();
+        // flock runs sleep as its child; the lock names flock itself, which is alive.
+        QFile file(lockPath);
+        if (!QTest::qWaitFor([&lockPath]() { return QFileInfo::exists(lockPath); }, 10000))
+            qWarning("flock did not make its lock file");
+        if (file.open(QIODevice::WriteOnly))
+            file.write(QByteArray::number(m_holder.processId()) + "\nflock\n" +
+                       QSysInfo::machineHostName().toUtf8() + "\n");
+    }
+    ~ForeignLock()
+    {
+        m_holder.kill();
+        m_holder.waitForFinished();
+    }
+
+private:
+    QProcess m_holder;
+};
+
+// The pid of a process that has ended.
+qint64 DeadPid()
+{
+    QProcess process;
+    process.start(QStringLiteral("true"), {});
+    process.waitForFinished();
+    return process.processId() ? process.processId() : 999999;
+}
+
+} // namespace
+
+class TestCreateSteps : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void arguments_data();
+    void arguments();
+    void largeFilesOnlyInUdf();
+    void progress_data();
+    void progress();
+    void outcome_data();
+    void outcome();
+    void gauge_data();
+    void gauge();
+
+    void folderEntriesAsTheCopierStagesThem();
+    void unusableEntriesAreRefused_data();
+    void unusableEntriesAreRefused();
+    void largeFilesAreFound();
+
+    void reconcileFindsMissingAndClearsExtra();
+
+    void areasArePrivateAndGoWithTheirOwner();
+    void staleAreasGoLiveOnesStay();
+    void nothingOutsideTheStagingRootIsRemoved();
+    void barrierIsBesideTheArea();
+
+    void outputProblems_data();
+    void outputProblems();
+    void outputOnMountedFileSystems_data();
+    void outputOnMountedFileSystems();
+    void commitReplacesTheOldFile();
+};
+
+void TestCreateSteps::arguments_data()
+{
+    QTest::addColumn<MkisofsCommand::ImageType>("type");
+    QTest::addColumn<bool>("largeFiles");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList tail = {"-input-charset", "utf-8", "-o", "/out/x.iso", "/data/staging/1-1"};
+
+    QTest::newRow("joliet") << MkisofsCommand::Joliet << false
+                            << QStringList{"-joliet", "-R", "-joliet-long"} + tail;
+    // -joliet-long alone would add a Joliet tree to the plain type.
+    QTest::newRow("plain iso9660")
+        << MkisofsCommand::Iso9660 << false << QStringList{"-l", "-R"} + tail;
+    QTest::newRow("udf") << MkisofsCommand::Udf << false
+                         << QStringList{"-udf", "-R", "-joliet-long"} + tail;
+    QTest::newRow("udf, a file of 4 GiB")
+        << MkisofsCommand::Udf << true
+        << QStringList{"-udf", "-R", "-joliet-long", "-allow-limited-size"} + tail;
+    QTest::newRow("joliet ignores the large flag")
+        << MkisofsCommand::Joliet << true << QStringList{"-joliet", "-R", "-joliet-long"} + tail;
+}
+
+void TestCreateSteps::arguments()
+{
+    QFETCH(MkisofsCommand::ImageType, type);
+    QFETCH(bool, largeFiles);
+    QFETCH(QStringList, expected);
+    QCOMPARE(MkisofsCommand::Arguments(type, "/out/x.iso", "/data/staging/1-1", largeFiles),
+             expected);
+}
+
+void TestCreateSteps::largeFilesOnlyInUdf()
+{
+    QVERIFY(MkisofsCommand::HoldsLargeFiles(MkisofsCommand::Udf));
+    QVERIFY(!MkisofsCommand::HoldsLargeFiles(MkisofsCommand::Joliet));
+    QVERIFY(!MkisofsCommand::HoldsLargeFiles(MkisofsCommand::Iso9660));
+    QCOMPARE(MkisofsCommand::kLargestIso9660File, Q_INT64_C(4294967295));
+}
+
+void TestCreateSteps::progress_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("expected"); // -1: the line changes nothing
+
+    QTest::newRow("typical") << " 64.34% done, estimate finish Sat Dec 12 20:49:28 2026" << 6434;
+    QTest::newRow("12.34") << "12.34% done, estimate finish Sat Dec 12 20:49:28 2026" << 1234;
+    QTest::newRow("99.99 is not 9998")
+        << " 99.99% done, estimate finish Sat Dec 12 20:49:28 2026" << 9999;
+    QTest::newRow("0.29") << "  0.29% done, estimate finish Sat Dec 12 20:49:28 2026" << 29;
+    QTest::newRow("truncated, not rounded")
+        << " 5.679% done, estimate finish Sat Dec 12 20:49:28 2026" << 567;
+    QTest::newRow("over 100 stays in range")
+        << "100.03% done, estimate finish Sat Dec 12 20:49:28 2026" << 10000;
+    QTest::newRow("not a number") << "abc% done, estimate finish Sat Dec 12 20:49:28 2026" << 0;
+    QTest::newRow("phrase first") << "% done, estimate finish Sat Dec 12 20:49:28 2026" << -1;
+    QTest::newRow("phrase cut short") << "100.00% done" << -1;
+    QTest::newRow("other line") << "Total translation table size: 0" << -1;
+    QTest::newRow("case matters") << " 50.00% Done, estimate finish Sat" << -1;
+    QTest::newRow("empty") << "" << -1;
+}
+
+void TestCreateSteps::progress()
+{
+    QFETCH(QString, line);
+    QFETCH(int, expected);
+    const std::optional<int> value = MkisofsProgress::Parse(line);
+    QCOMPARE(value.has_value(), expected >= 0);
+    if (value)
+        QCOMPARE(*value, expected);
+}
+
+void TestCreateSteps::outcome_data()
+{
+    QTest::addColumn<RunOutcome::Kind>("kind");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<qint64>("imageSize");
+    QTest::addColumn<MkisofsOutcome::Cause>("expected");
+
+    QTest::newRow("built") << RunOutcome::Exited << 0 << QStringList{"42 extents written (0 MB)"}
+                           << qint64(86016) << MkisofsOutcome::NoCause;
+    QTest::newRow("exit 0 without image")
+        << RunOutcome::Exited << 0 << QStringList() << qint64(-1) << MkisofsOutcome::NoImage;
+    QTest::newRow("exit 0, empty image")
+        << RunOutcome::Exited << 0 << QStringList() << qint64(0) << MkisofsOutcome::NoImage;
+    QTest::newRow("missing program") << RunOutcome::FailedToStart << -1 << QStringList()
+                                     << qint64(-1) << MkisofsOutcome::NotStarted;
+    QTest::newRow("killed") << RunOutcome::Crashed << 9 << QStringList() << qint64(4096)
+                            << MkisofsOutcome::Crashed;
+    QTest::newRow("disk full")
+        << RunOutcome::Exited << 28
+        << QStringList{"genisoimage: No space left on device. cannot fwrite 32768*1"}
+        << qint64(204800) << MkisofsOutcome::DiskFull;
+    QTest::newRow("read-only")
+        << RunOutcome::Exited << 30
+        << QStringList{"genisoimage: Read-only file system. Unable to open disc image file 'x'."}
+        << qint64(-1) << MkisofsOutcome::ReadOnly;
+    QTest::newRow("permission")
+        << RunOutcome::Exited << 13
+        << QStringList{"genisoimage: Permission denied. Unable to open disc image file 'x'."}
+        << qint64(-1) << MkisofsOutcome::NoPermission;
+    QTest::newRow("no folder")
+        << RunOutcome::Exited << 2
+        << QStringList{"genisoimage: No such file or directory. Unable to open disc image file "
+                       "'/nonexist/x.iso'."}
+        << qint64(-1) << MkisofsOutcome::NoFolder;
+    QTest::newRow("a file of 4 GiB")
+        << RunOutcome::Exited << 1
+        << QStringList{"File src/big.bin is larger than 4GiB-1.",
+                       "-allow-limited-size was not specified. There is no way do represent this "
+                       "file size. Aborting."}
+        << qint64(-1) << MkisofsOutcome::LargeFile;
+    QTest::newRow("other failure") << RunOutcome::Exited << 5 << QStringList{"something else"}
+                                   << qint64(4096) << MkisofsOutcome::ToolError;
+}
+
+void TestCreateSteps::outcome()
+{
+    QFETCH(RunOutcome::Kind, kind);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, lines);
+    QFETCH(qint64, imageSize);
+    QFETCH(MkisofsOutcome::Cause, expected);
+    RunOutcome outcome;
+    outcome.kind = kind;
+    outcome.exitCode = exitCode;
+    const MkisofsOutcome::Cause cause = MkisofsOutcome::CauseOf(outcome, lines, imageSize);
+    QCOMPARE(cause, expected);
+    const QString message = MkisofsOutcome::Message(cause, "/out", exitCode);
+    QCOMPARE(message.isEmpty(), expected == MkisofsOutcome::NoCause);
+    QVERIFY(!message.contains("success", Qt::CaseInsensitive));
+}
+
+void TestCreateSteps::gauge_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<int>("expected");
+    const qint64 hundredth = CollectionView::kGaugeBytes / 100; // exactly 53687091.2 rounded down
+
+    QTest::newRow("nothing") << qint64(0) << 0;
+    QTest::newRow("just below a hundredth") << hundredth << 0;
+    QTest::newRow("first count at a hundredth") << hundredth + 1 << 1;
+    QTest::newRow("half") << CollectionView::kGaugeBytes / 2 << 50;
+    QTest::newRow("5 GiB fills it") << CollectionView::kGaugeBytes << 100;
+    QTest::newRow("6 GiB stays full") << Q_INT64_C(6442450944) << 100;
+    QTest::newRow("far beyond, no overflow") << Q_INT64_C(0x7000000000000000) << 100;
+}
+
+void TestCreateSteps::gauge()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(int, expected);
+    QCOMPARE(CollectionView::GaugeValue(bytes), expected);
+}
+
+void TestCreateSteps::folderEntriesAsTheCopierStagesThem()
+{
+    QTemporaryDir dir;
+    const QString top = dir.path() + "/Top";
+    QVERIFY(WriteFile(top + "/beta.txt", "b"));
+    QVERIFY(WriteFile(top + "/Alpha.txt", "aa"));
+    QVERIFY(WriteFile(top + "/.hidden", "h"));
+    QVERIFY(WriteFile(top + "/gamma/deep/z.bin", "zzz"));
+    QVERIFY(QDir().mkpath(top + "/Empty"));
+    QVERIFY(QDir().mkpath(dir.path() + "/outside"));
+    QVERIFY(WriteFile(dir.path() + "/outside/far.txt", "far"));
+    QVERIFY(QFile::link(dir.path() + "/outside", top + "/link"));
+    QCOMPARE(::mkfifo(QFile::encodeName(top + "/pipe").constData(), 0600), 0);
+
+    Item item;
+    QString problem;
+    QVERIFY2(CollectionEntries::Make(top + "/", "Docs\\Top", &item, &problem), qPrintable(problem));
+    QVERIFY(item.isDir);
+    QCOMPARE(item.path, QString("Docs\\Top"));
+    QCOMPARE(item.sourcePath, top);
+    QVERIFY(item.size.isEmpty());
+    QCOMPARE(item.time.size(), 19);
+    // Sorted without regard to case, hidden entries kept, the pipe left out,
+    // the link an entry of its own that is not followed.
+    QCOMPARE(Names(item),
+             (QStringList{"Docs\\Top\\.hidden", "Docs\\Top\\Alpha.txt", "Docs\\Top\\beta.txt",
+                          "Docs\\Top\\Empty\\", "Docs\\Top\\gamma\\", "Docs\\Top\\link"}));
+    const Item* alpha = item.children.Find("Docs\\Top\\Alpha.txt");
+    QVERIFY(alpha);
+    QCOMPARE(alpha->size, QString("2"));
+    QCOMPARE(alpha->sourcePath, top + "/Alpha.txt");
+    const Item* gamma = item.children.Find("Docs\\Top\\gamma");
+    QVERIFY(gamma);
+    QCOMPARE(Names(*gamma->children.Find("Docs\\Top\\gamma\\deep")),
+             QStringList{"Docs\\Top\\gamma\\deep\\z.bin"});
+    QVERIFY(item.children.Find("Docs\\Top\\link")->children.isEmpty());
+    QCOMPARE(CollectionEntries::FileCount(item), 5);
+}
+
+void TestCreateSteps::unusableEntriesAreRefused_data()
+{
+    QTest::addColumn<QString>("chosen");  // relative to the scratch folder; "/" for the root
+    QTest::addColumn<QString>("mention"); // the message names it
+
+    QTest::newRow("gone") << "gone.txt"
+                          << "does not exist";
+    QTest::newRow("backslash in the name") << "a\\b.txt"
+                                           << "contains";
+    QTest::newRow("backslash inside a folder") << "folder"
+                                               << "inner\\name";
+    QTest::newRow("no name") << "/"
+                             << "no name";
+}
+
+void TestCreateSteps::unusableEntriesAreRefused()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, mention);
+    QTemporaryDir dir;
+    QVERIFY(WriteFile(dir.path() + "/a\\b.txt", "x"));
+    QVERIFY(WriteFile(dir.path() + "/folder/fine.txt", "x"));
+    QVERIFY(WriteFile(dir.path() + "/folder/sub/inner\\name", "x"));
+    const QString path = chosen == "/" ? chosen : dir.path() + "/" + chosen;
+    Item item;
+    QString problem;
+    QVERIFY(!CollectionEntries::Make(path, CollectionEntries::NameOf(path), &item, &problem));
+    QVERIFY2(problem.contains(mention), qPrintable(problem));
+}
+
+void TestCreateSteps::largeFilesAreFound()
+{
+    QTemporaryDir dir;
+    QFile big(dir.path() + "/big.bin");
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    QVERIFY(big.resize(MkisofsCommand::kLargestIso9660File + 1)); // sparse
+    big.close();
+    QFile edge(dir.path() + "/edge.bin");
+    QVERIFY(edge.open(QIODevice::WriteOnly));
+    QVERIFY(edge.resize(MkisofsCommand::kLargestIso9660File)); // still fits
+    edge.close();
+
+    Item root;
+    QString problem;
+    QVERIFY(CollectionEntries::Make(dir.path(), "Top", &root, &problem));
+    Item collection;
+    collection.children.Append(root);
+    QCOMPARE(CollectionEntries::LargeFiles(collection), QStringList{"Top/big.bin"});
+}
+
+void TestCreateSteps::reconcileFindsMissingAndClearsExtra()
+{
+    QTemporaryDir dir;
+    const QString staging = dir.path() + "/area";
+    QVERIFY(WriteFile(staging + "/a.txt", "a"));
+    QVERIFY(WriteFile(staging + "/Docs/b.txt", "b"));
+    QVERIFY(WriteFile(staging + "/Docs/removed.txt", "r"));
+    QVERIFY(WriteFile(staging + "/old/x.txt", "x"));
+    QVERIFY(QDir().mkpath(staging + "/Docs/file-not-folder"));
+    QVERIFY(WriteFile(dir.path() + "/outside.txt", "o"));
+    QVERIFY(QFile::link(dir.path() + "/outside.txt", staging + "/stray-link"));
+
+    Item root;
+    for (const auto& [path, isDir] : std::initializer_list<std::pair<const char*, bool>>{
+             {"a.txt", false}, {"Docs", true}, {"missing.txt", false}, {"EmptyDir", true}}) {
+        Item item;
+        item.path = path;
+        item.isDir = isDir;
+        root.children.Append(item);
+    }
+    Item* docs = root.children.Find("Docs");
+    for (const char* name : {"Docs\\b.txt", "Docs\\file-not-folder", "Docs\\c.txt"}) {
+        Item item;
+        item.path = name;
+        item.isDir = false;
+        docs->children.Append(item);
+    }
+
+    const StagingCheck::Result result = StagingCheck::Reconcile(root, staging);
+    QCOMPARE(result.missing,
+             (QStringList{"Docs/file-not-folder", "Docs/c.txt", "missing.txt", "EmptyDir"}));
+    QStringList removed = result.removed;
+    removed.sort();
+    QCOMPARE(removed, (QStringList{"Docs/removed.txt", "old", "stray-link"}));
+    QVERIFY(result.stuck.isEmpty());
+    QVERIFY(!result.Ready());
+    QVERIFY(!QFileInfo::exists(staging + "/old"));
+    QVERIFY(QFileInfo::exists(staging + "/Docs/b.txt"));
+    // The link went, not what it pointed at.
+    QVERIFY(QFileInfo::exists(dir.path() + "/outside.txt"));
+
+    QVERIFY(StagingCheck::Reconcile(Item(), staging).removed.contains("a.txt"));
+}
+
+void TestCreateSteps::areasArePrivateAndGoWithTheirOwner()
+{
+    QTemporaryDir data;
+    QString firstPath;
+    {
+        StagingArea first(data.path());
+        StagingArea second(data.path());
+        QVERIFY2(first.IsReady(), qPrintable(first.ErrorText()));
+        QVERIFY(second.IsReady());
+        firstPath = first.Path();
+        QVERIFY(first.Path() != second.Path());
+        QVERIFY(first.Path().startsWith(data.path() + "/staging/"));
+        QVERIFY(QFileInfo(first.Path()).isDir());
+        QCOMPARE(first.PathOf("Docs\\a.txt"), first.Path() + "/Docs/a.txt");
+        QVERIFY(first.Contains(first.Path() + "/x/y"));
+        QVERIFY(first.Contains(first.Path()));
+        QVERIFY(!first.Contains(second.Path() + "/x"));
+        QVERIFY(!first.Contains(first.Path() + "x"));
+        QVERIFY(first.LiesWithin(data.path()));
+        QVERIFY(!first.LiesWithin(first.Path() + "/sub"));
+
+        QVERIFY(WriteFile(first.PathOf("Docs\\a.txt"), "a"));
+        QVERIFY(WriteFile(second.PathOf("b.txt"), "b"));
+        // A third area, as a page opened later makes it, leaves both alone.
+        StagingArea third(data.path());
+        QVERIFY(QFileInfo::exists(first.PathOf("Docs\\a.txt")));
+        QVERIFY(QFileInfo::exists(second.PathOf("b.txt")));
+    }
+    QVERIFY(!QFileInfo::exists(firstPath));
+    QVERIFY(!QFileInfo::exists(firstPath + ".lock"));
+    QCOMPARE(QDir(data.path() + "/staging")
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+}
+
+void TestCreateSteps::staleAreasGoLiveOnesStay()
+{
+    QTemporaryDir data;
+    const QString root = data.path() + "/staging";
+    // A program that ended without cleaning up: its lock names a dead pid.
+    const QString dead = root + "/" + QString::number(DeadPid()) + "-3";
+    QVERIFY(WriteFile(dead + "/a.txt", "a"));
+    QVERIFY(WriteFile(dead + ".barrier-1", ""));
+    QVERIFY(WriteFile(dead + ".lock", QByteArray::number(DeadPid()) + "\norvane\n" +
+                                          QSysInfo::machineHostName().toUtf8() + "\n"));
+    // A program that crashed before its lock was written.
+    const QString unlocked = root + "/77777-1";
+    QVERIFY(WriteFile(unlocked + "/b.txt", "b"));
+    // A program that is running: another process holds its lock.
+    const QString live = root + "/424242-1";
+    QVERIFY(WriteFile(live + "/c.txt", "c"));
+    ForeignLock holder(live + ".lock");
+
+    StagingArea area(data.path());
+    QVERIFY(area.IsReady());
+    QVERIFY(!QFileInfo::exists(dead));
+    QVERIFY(!QFileInfo::exists(dead + ".lock"));
+    QVERIFY(!QFileInfo::exists(dead + ".barrier-1"));
+    QVERIFY(!QFileInfo::exists(unlocked));
+    QVERIFY(QFileInfo::exists(live + "/c.txt"));
+    QVERIFY(QFileInfo::exists(live + ".lock"));
+}
+
+void TestCreateSteps::nothingOutsideTheStagingRootIsRemoved()
+{
+    QTemporaryDir data;
+    QTemporaryDir elsewhere;
+    QVERIFY(WriteFile(elsewhere.path() + "/precious.txt", "keep"));
+    const QString root = data.path() + "/staging";
+    QVERIFY(QDir().mkpath(root));
+    // A stale area that is a link to a folder elsewhere: the link goes, the folder stays.
+    QVERIFY(QFile::link(elsewhere.path(), root + "/55555-1"));
+    // Names that are not areas stay.
+    QVERIFY(WriteFile(root + "/notes.txt", "n"));
+    QVERIFY(WriteFile(root + "/12-x/keep.txt", "k"));
+    QVERIFY(WriteFile(data.path() + "/log.txt", "l"));
+
+    QCOMPARE(StagingArea::RemoveStale(data.path()), 1);
+    QVERIFY(!QFileInfo(root + "/55555-1").isSymLink());
+    QVERIFY(QFileInfo::exists(elsewhere.path() + "/precious.txt"));
+    QVERIFY(QFileInfo::exists(root + "/notes.txt"));
+    QVERIFY(QFileInfo::exists(root + "/12-x/keep.txt"));
+    QVERIFY(QFileInfo::exists(data.path() + "/log.txt"));
+
+    // A staging root that is itself a link is never swept.
+    QTemporaryDir data2;
+    QVERIFY(WriteFile(elsewhere.path() + "/66666-1/inside.txt", "i"));
+    QVERIFY(QFile::link(elsewhere.path(), data2.path() + "/staging"));
+    QCOMPARE(StagingArea::RemoveStale(data2.path()), 0);
+    QVERIFY(QFileInfo::exists(elsewhere.path() + "/66666-1/inside.txt"));
+    StagingArea refused(data2.path());
+    QVERIFY(!refused.IsReady());
+    QVERIFY(!refused.ErrorText().isEmpty());
+    QVERIFY(QFileInfo::exists(elsewhere.path() + "/66666-1/inside.txt"));
+}
+
+void TestCreateSteps::barrierIsBesideTheArea()
+{
+    QTemporaryDir data;
+    QString barrier;
+    {
+        StagingArea area(data.path());
+        barrier = area.NewBarrier();
+        QVERIFY(QFileInfo(barrier).isFile());
+        QVERIFY(!area.Contains(barrier));
+        QVERIFY(barrier != area.NewBarrier());
+    }
+    QVERIFY(!QFileInfo::exists(barrier));
+}
+
+void TestCreateSteps::outputProblems_data()
+{
+    QTest::addColumn<QString>("output"); // relative to a scratch folder
+    QTest::addColumn<qint64>("needed");
+    QTest::addColumn<QString>("mention"); // empty: no problem
+
+    QTest::newRow("fine") << "x.iso" << qint64(1000) << "";
+    QTest::newRow("no such folder") << "nowhere/x.iso" << qint64(1000) << "does not exist";
+    QTest::newRow("a folder") << "folder" << qint64(1000) << "is a folder";
+    QTest::newRow("more than the disk holds")
+        << "x.iso" << Q_INT64_C(0x7fffffffffffffff) << "not enough free space";
+}
+
+void TestCreateSteps::outputProblems()
+{
+    QFETCH(QString, output);
+    QFETCH(qint64, needed);
+    QFETCH(QString, mention);
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.path() + "/folder"));
+    const QString problem = OutputTarget::Problem(dir.path() + "/" + output, needed);
+    if (mention.isEmpty())
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    else
+        QVERIFY2(problem.contains(mention), qPrintable(problem));
+    // The trial leaves nothing behind.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{"folder"});
+}
+
+void TestCreateSteps::outputOnMountedFileSystems_data()
+{
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<QString>("mention");
+    QTest::newRow("read-only") << "ro,size=64k"
+                               << "read-only";
+    QTest::newRow("full") << "size=64k"
+                          << "not enough free space";
+}
+
+void TestCreateSteps::outputOnMountedFileSystems()
+{
+    QFETCH(QString, options);
+    QFETCH(QString, mention);
+    QTemporaryDir dir;
+    ScopedMount mount(dir.path() + "/mnt", options);
+    if (!mount.Mounted())
+        QSKIP(qPrintable(mount.Reason()));
+    const QString problem = OutputTarget::Problem(dir.path() + "/mnt/x.iso", 1 << 20);
+    QVERIFY2(problem.contains(mention), qPrintable(problem));
+}
+
+void TestCreateSteps::commitReplacesTheOldFile()
+{
+    QTemporaryDir dir;
+    const QString output = dir.path() + "/x.iso";
+    const QString part = OutputTarget::PartPathFor(output);
+    QCOMPARE(part, output + ".part");
+    QVERIFY(WriteFile(output, "old image"));
+    QVERIFY(WriteFile(part, "new image"));
+    QString problem;
+    QVERIFY(OutputTarget::Commit(part, output, &problem));
+    QFile file(output);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("new image"));
+    QVERIFY(!QFileInfo::exists(part));
+
+    QVERIFY(WriteFile(part, "again"));
+    QVERIFY(!OutputTarget::Commit(part, dir.path() + "/nowhere/x.iso", &problem));
+    QVERIFY(problem.contains("could not be saved"));
+    QVERIFY(!QFileInfo::exists(part));
+}
+
+QTEST_GUILESS_MAIN(TestCreateSteps)
+#include "tst_createsteps.moc"
