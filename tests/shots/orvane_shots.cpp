@@ -1,13 +1,109 @@
 #include "app/MainWindow.h"
+#include "pages/CPage3.h"
+#include "runtime/Paths.h"
+#include "widgets/CMyTreeWidget.h"
 #include "widgets/CProgressDialog.h"
 #include "widgets/CommDialog.h"
+#include "widgets/IPrompter.h"
+#include "widgets/Prompter.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFont>
 #include <QPixmap>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTreeWidgetItemIterator>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
+
+namespace {
+
+// Hands the create page the folders and files to add, as a user would pick them.
+class PickingPrompter final : public IPrompter
+{
+public:
+    QStringList picks;
+    void Message(const QString&) override {}
+    void FolderMessage(const QString&, const QString&) override {}
+    int AskWithImage(const QString&) override { return 0; }
+    void PictureNotice(const QString&, int) override {}
+    bool AskName(const QString&, QString*) override { return false; }
+    QString OpenFile(QWidget*, const QString&) override { return {}; }
+    QStringList OpenFiles(QWidget*) override { return picks; }
+    QString OpenDirectory(QWidget*) override { return {}; }
+    QString SaveFile(QWidget*, const QString&) override { return {}; }
+    QStringList PickFolders(QWidget*) override { return picks; }
+    QStringList PickFilesAndFolders(QWidget*) override { return {}; }
+};
+
+bool WriteFile(const QString& path, qint64 size)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    // Sparse: large sizes for the gauge take no room.
+    return file.open(QIODevice::WriteOnly) && file.resize(size);
+}
+
+// The create page with nested folders collected and the size gauge partly
+// filled. The page's copier is held at a pipe meanwhile, so nothing is copied.
+void FillCreatePage(CPage3& page, const QString& scratch)
+{
+    const QString src = scratch + QStringLiteral("/src");
+    for (const auto& [path, size] : std::initializer_list<std::pair<const char*, qint64>>{
+             {"Photos 2026/Summer/beach.jpg", 3481221},
+             {"Photos 2026/Summer/harbour at dusk.jpg", 2876012},
+             {"Photos 2026/Winter/snow.png", 1920344},
+             {"Videos/holiday.mkv", Q_INT64_C(1717986918)},
+             {"Videos/notes.txt", 2201},
+             {"Documents/Reports/annual report.pdf", 734003},
+             {"Documents/Reports/budget.xlsx", 88012},
+             {"Documents/letter.odt", 23110},
+             {"backup.img", Q_INT64_C(734003200)},
+             {"readme.txt", 1533}})
+        WriteFile(src + QLatin1Char('/') + QLatin1String(path), size);
+
+    const QString gate = scratch + QStringLiteral("/gate");
+    mkfifo(QFile::encodeName(gate).constData(), 0600);
+    page.Copier().AddTask(gate, scratch + QStringLiteral("/gate.out"), CopyTask::Copy);
+
+    PickingPrompter user;
+    IPrompter* previous = Prompter::Install(&user);
+    user.picks = {src + QStringLiteral("/Photos 2026"), src + QStringLiteral("/Videos"),
+                  src + QStringLiteral("/Documents")};
+    page.OnAddDir();
+    user.picks = {src + QStringLiteral("/backup.img"), src + QStringLiteral("/readme.txt")};
+    page.OnAddFile();
+    Prompter::Install(previous);
+
+    auto* list = page.findChild<CMyTreeWidget*>(QStringLiteral("list"));
+    list->expandAll();
+    for (QTreeWidgetItemIterator it(list); *it; ++it) {
+        if ((*it)->text(0) == QLatin1String("Summer"))
+            list->setCurrentItem(*it);
+    }
+}
+
+// Lets the held copier go without copying anything more.
+void ReleaseCreatePage(CPage3& page, const QString& scratch)
+{
+    page.Copier().ClearTasks();
+    const QByteArray gate = QFile::encodeName(scratch + QStringLiteral("/gate"));
+    for (int i = 0; i < 400; ++i) {
+        const int fd = ::open(gate.constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            ::close(fd);
+            return;
+        }
+        QThread::msleep(5);
+    }
+}
+
+} // namespace
 
 // Renders each screen offscreen and saves it as <folder>/<name>.png.
 int main(int argc, char* argv[])
@@ -41,6 +137,19 @@ int main(int argc, char* argv[])
              home.findChildren<ImageDialog*>(QString(), Qt::FindDirectChildrenOnly))
             child->hide();
     }
+
+    QTemporaryDir scratch(QStringLiteral("/tmp/orvane-shots-XXXXXX"));
+    Util::SetDataLocationForTesting(scratch.filePath(QStringLiteral("data")));
+    home.onCreate();
+    const QList<CPage3*> createPages =
+        home.findChildren<CPage3*>(QString(), Qt::FindDirectChildrenOnly);
+    CPage3* create = createPages.last();
+    FillCreatePage(*create, scratch.path());
+    save(QStringLiteral("page-create-filled"), &home);
+    ReleaseCreatePage(*create, scratch.path());
+    for (CPage3* page : createPages)
+        delete page;
+    Util::SetDataLocationForTesting(QString());
 
     CommDialog message;
     message.EnableWordWrap();
