@@ -80,6 +80,28 @@ qint64 BootPlan::HardDiskBytes(const QByteArray& mbr)
     return qint64(end * 512);
 }
 
+std::optional<BootPlan> BootPlan::ForImage(QIODevice& image, Iso9660Reader::Volume* volume,
+                                           QString* error)
+{
+    const auto read = Iso9660Reader::Read(image, error);
+    if (!read)
+        return std::nullopt;
+    if (volume)
+        *volume = *read;
+    const auto catalog = ElTorito::ReadCatalog(image);
+    if (!catalog) {
+        BootPlan plan;
+        plan.arguments = VolumeArguments(*read);
+        return plan;
+    }
+    QList<QByteArray> heads;
+    for (const ElTorito::BootEntry& entry : catalog->entries)
+        heads << Head(image, entry);
+    BootPlan plan = Make(*catalog, *read, heads);
+    plan.warnings = read->warnings + catalog->warnings + plan.warnings;
+    return plan;
+}
+
 QStringList BootPlan::VolumeArguments(const Iso9660Reader::Volume& volume)
 {
     QStringList args;

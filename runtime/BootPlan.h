@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QIODevice;
 
 // How to rebuild an image with genisoimage so that it boots as the original did:
@@ -46,6 +48,11 @@ public:
     // (heads[i] belongs to catalog.entries[i]; missing heads count as empty).
     static BootPlan Make(const ElTorito::BootCatalog& catalog, const Iso9660Reader::Volume& volume,
                          const QList<QByteArray>& heads);
+    // Reads the tree, the catalog and the heads of an image and makes its plan;
+    // an image without a boot catalog gets the volume arguments alone. Nothing
+    // when the image has no ISO 9660 tree (reason in *error).
+    static std::optional<BootPlan> ForImage(QIODevice& image, Iso9660Reader::Volume* volume,
+                                            QString* error = nullptr);
     // Arguments for an image without a boot catalog.
     static QStringList VolumeArguments(const Iso9660Reader::Volume& volume);
 

@@ -70,14 +70,13 @@ Read PlanFor(const QString& iso)
         r.error = f.errorString();
         return r;
     }
-    r.volume = Iso9660Reader::Read(f, &r.error);
-    r.catalog = ElTorito::ReadCatalog(f, &r.error);
-    if (!r.volume || !r.catalog)
+    Iso9660Reader::Volume volume;
+    const auto plan = BootPlan::ForImage(f, &volume, &r.error);
+    if (!plan)
         return r;
-    QList<QByteArray> heads;
-    for (const auto& e : r.catalog->entries)
-        heads << BootPlan::Head(f, e);
-    r.plan = BootPlan::Make(*r.catalog, *r.volume, heads);
+    r.volume = volume;
+    r.plan = *plan;
+    r.catalog = ElTorito::ReadCatalog(f, &r.error);
     return r;
 }
 

@@ -397,6 +397,26 @@ private slots:
         QCOMPARE(saved, savedBytes);
     }
 
+    void imageWithoutCatalogKeepsItsVolume()
+    {
+        QByteArray img = Image(Directory(18, 18, {Record("A;1", 30, 1, false, Nm("a"))}, Sp));
+        QBuffer buffer(&img);
+        buffer.open(QIODevice::ReadOnly);
+        Volume volume;
+        const auto plan = BootPlan::ForImage(buffer, &volume);
+        QVERIFY(plan);
+        QVERIFY(plan->steps.isEmpty());
+        QCOMPARE(plan->arguments, QStringList({"-V", "TESTVOL", "-R", "-J", "-joliet-long"}));
+        QCOMPARE(volume.entries.size(), 1);
+
+        QByteArray zeros(40 * Block, '\0');
+        QBuffer none(&zeros);
+        none.open(QIODevice::ReadOnly);
+        QString error;
+        QVERIFY(!BootPlan::ForImage(none, nullptr, &error));
+        QVERIFY(!error.isEmpty());
+    }
+
     void stagesSavedImagesAndDropsTheOldCatalog()
     {
         QByteArray img(50 * Block, '\0');
