@@ -178,6 +178,55 @@ private slots:
         QCOMPARE(ours, sevenZip);
     }
 
+    void namesMatchSevenZip_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("joliet only") << QStringList{"-J", "-joliet-long"};
+        QTest::newRow("plain iso 9660") << QStringList{};
+        QTest::newRow("rock ridge only") << QStringList{"-R"};
+    }
+
+    // Images without boot records: every naming scheme reads as 7-Zip lists it.
+    void namesMatchSevenZip()
+    {
+        QFETCH(QStringList, options);
+        TestEnv env;
+        const QString root = env.Scratch() + QStringLiteral("/root");
+        QVERIFY(QDir(root).mkpath(QStringLiteral("Some Folder/deeper")));
+        for (const QString& name :
+             {QStringLiteral("Some Folder/a long file name here.txt"), QStringLiteral("noext"),
+              QStringLiteral("MiXed.Case.tar.gz"), QStringLiteral("Some Folder/deeper/x.y")}) {
+            QFile f(root + QLatin1Char('/') + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(name.toUtf8());
+        }
+        const QString iso = env.Scratch() + QStringLiteral("/names.iso");
+        QString error;
+        QVERIFY2(BootFixtures::Run(ToolPaths::Resolve(ToolPaths::Mkisofs),
+                                   QStringList{QStringLiteral("-quiet"), QStringLiteral("-V"),
+                                               QStringLiteral("NAMES")} +
+                                       options + QStringList{QStringLiteral("-o"), iso, root},
+                                   &error),
+                 qPrintable(error));
+        const Read r = PlanFor(iso);
+        QVERIFY2(r.volume, qPrintable(r.error));
+        QCOMPARE(r.volume->volumeId, QStringLiteral("NAMES"));
+        QCOMPARE(r.volume->rockRidge, options.contains(QStringLiteral("-R")));
+        QCOMPARE(r.volume->joliet, options.contains(QStringLiteral("-J")));
+        QVERIFY(r.plan.steps.isEmpty());
+        const QString unpacked = env.Scratch() + QStringLiteral("/unpacked");
+        QVERIFY2(Unpack(iso, unpacked, &error), qPrintable(error));
+        const QMap<QString, QByteArray> tree = Tree(unpacked);
+        QStringList ours;
+        for (const auto& e : r.volume->entries) {
+            ours << e.path;
+            if (!e.isDir)
+                QCOMPARE(qint64(e.size), qint64(tree.value(e.path).size()));
+        }
+        std::sort(ours.begin(), ours.end());
+        QCOMPARE(ours, tree.keys());
+    }
+
     void savedImageKeepsTreeNameAndBoot_data()
     {
         QTest::addColumn<QString>("kind");
