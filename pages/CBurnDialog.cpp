@@ -7,6 +7,7 @@
 #include "platform/IPlatform.h"
 #include "platform/Platform.h"
 #include "runtime/CRunCommandThread.h"
+#include "runtime/DebugCategories.h"
 #include "runtime/ToolPaths.h"
 #include "widgets/CImageButton.h"
 #include "widgets/CMyComboBox.h"
@@ -255,7 +256,7 @@ void CBurnDialog::BurnDisc(const QString& image)
 
 void CBurnDialog::onDVDBurnOutput(const QString& line)
 {
-    qDebug() << "CBurnDialog::onDVDBurnOutput" << line;
+    qCDebug(lcToolOutput) << "CBurnDialog::onDVDBurnOutput" << line;
     m_burnErrors.Feed(line);
     const int percent = BurnProgress::Percent(line);
     if (percent >= 0)
@@ -279,7 +280,7 @@ void CBurnDialog::onDVDBurnFinished()
 
 void CBurnDialog::onUSBBurnOutput(const QString& line)
 {
-    qDebug() << "CBurnDialog::onUSBBurnOutput" << line;
+    qCDebug(lcToolOutput) << "CBurnDialog::onUSBBurnOutput" << line;
     const int percent = BurnProgress::UnpackPercent(line);
     if (percent >= 0)
         m_progress.SetValue(percent);

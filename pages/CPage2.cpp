@@ -2,6 +2,7 @@
 
 #include "pages/ItemViews.h"
 #include "runtime/CRunCommandThread.h"
+#include "runtime/DebugCategories.h"
 #include "runtime/ExtractCommand.h"
 #include "runtime/ExtractMover.h"
 #include "runtime/ExtractProgress.h"
@@ -368,7 +369,7 @@ void CPage2::OnExtract()
 
 void CPage2::OnExtractOutput(QString line)
 {
-    qDebug() << "CPage2::OnExtractOutput" << QStringLiteral("\"%1\"").arg(line);
+    qCDebug(lcToolOutput) << "CPage2::OnExtractOutput" << QStringLiteral("\"%1\"").arg(line);
     m_outcome.AddLine(line);
     const ExtractProgress::Update update = ExtractProgress::Parse(line);
     if (!update.valid)

@@ -7,6 +7,7 @@
 #include "pages/OutputTarget.h"
 #include "pages/StagingCheck.h"
 #include "runtime/CRunCommandThread.h"
+#include "runtime/DebugCategories.h"
 #include "runtime/Log.h"
 #include "runtime/TextFormat.h"
 #include "runtime/ToolPaths.h"
@@ -472,7 +473,7 @@ void CPage3::OnCreateOutput(QString line)
         if (m_toolLines.size() > kToolLinesKept)
             m_toolLines.removeFirst();
     }
-    qDebug() << "CPage3::OnCreateOutput" << ('"' + line + '"');
+    qCDebug(lcToolOutput) << "CPage3::OnCreateOutput" << ('"' + line + '"');
 }
 
 void CPage3::OnCreateFinished()

@@ -5,6 +5,7 @@
 #include "pages/DriveRows.h"
 #include "pages/ReadcdProgress.h"
 #include "runtime/CRunCommandThread.h"
+#include "runtime/DebugCategories.h"
 #include "runtime/ToolPaths.h"
 #include "widgets/CImageButton.h"
 #include "widgets/FileDialogs.h"
@@ -175,7 +176,7 @@ void CPage5::OnReadLineOutput(const QString& line)
         if (m_endSeen && m_progress.IsComplete())
             m_progress.SetText(QStringLiteral("Reading is completed,please wait a few seconds..."));
     }
-    qDebug() << "CPage5::OnReadLineOutput" << line;
+    qCDebug(lcToolOutput) << "CPage5::OnReadLineOutput" << line;
     m_readErrors.Feed(line);
 }
 

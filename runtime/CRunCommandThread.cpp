@@ -1,6 +1,7 @@
 #include "runtime/CRunCommandThread.h"
 
 #include "runtime/CProcess.h"
+#include "runtime/DebugCategories.h"
 #include "runtime/LineSplitter.h"
 #include "runtime/Log.h"
 
@@ -78,7 +79,7 @@ void CRunCommandThread::onReadErrorOutput()
         return;
     const QStringList pieces = m_splitter.ReadPieces(*device);
     for (const QString& piece : pieces)
-        qDebug() << "CRunCommandThread::onReadErrorOutput" << piece;
+        qCDebug(lcToolOutput) << "CRunCommandThread::onReadErrorOutput" << piece;
     emitPieces(pieces);
 }
 

@@ -1,6 +1,7 @@
 #include "runtime/LineSplitter.h"
 
-#include <QDebug>
+#include "runtime/DebugCategories.h"
+
 #include <QIODevice>
 
 #include <algorithm>
@@ -48,7 +49,7 @@ QStringList LineSplitter::ReadPieces(QIODevice& device)
         if (length <= 0)
             break;
         const QByteArray read(buffer, int(length));
-        qDebug() << "CRunCommandThread::onReadOutput" << QString::fromLocal8Bit(read);
+        qCDebug(lcToolOutput) << "CRunCommandThread::onReadOutput" << QString::fromLocal8Bit(read);
         pieces += Feed(read);
     }
     return pieces;

@@ -1,0 +1,3 @@
+#include "runtime/DebugCategories.h"
+
+Q_LOGGING_CATEGORY(lcToolOutput, "orvane.output", QtInfoMsg)
