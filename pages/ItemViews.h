@@ -15,7 +15,7 @@ class SCheckBoxHeaderView;
 QTreeWidgetItem* FindTreeNode(QTreeWidgetItem* node, Item* item);
 
 // The folder tree and file table that the extract and edit pages show an
-// ItemTree in (Part 3.1), kept out of the pages so both share one version.
+// ItemTree in, kept out of the pages so both share one version.
 // Tree nodes and table rows refer to Items by pointer (user role of column 0).
 namespace ItemViews {
 

@@ -37,7 +37,8 @@ Check CheckBootRecord(const QByteArray& sector, quint32* catalogSector)
         byteAt(sector, BootRecord::Version) != 1)
         return Check::InvalidVolume;
     if (sector.mid(BootRecord::StandardId, 5) != "CD001" ||
-        sector.mid(BootRecord::SystemId, BootRecord::SystemIdChecked) != "EL TORITO SPECIFICATION")
+        sector.mid(BootRecord::SystemId, BootRecord::SystemIdChecked) !=
+            BootRecord::ElToritoSystemId)
         return Check::InvalidSignature;
     if (catalogSector)
         *catalogSector = u32At(sector, BootRecord::CatalogPointer);

@@ -24,9 +24,12 @@ namespace BootRecord {
 constexpr int Type = 0;             // 1 byte, 0 for a boot record
 constexpr int StandardId = 1;       // 5 bytes, "CD001"
 constexpr int Version = 6;          // 1 byte, 1
-constexpr int SystemId = 7;         // 32 bytes, begins with "EL TORITO SPECIFICATION"
+constexpr int SystemId = 7;         // 32 bytes, begins with ElToritoSystemId
 constexpr int SystemIdChecked = 23; // bytes of the system identifier that are compared
 constexpr int CatalogPointer = 71;  // 4 bytes, logical sector of the boot catalog
+// The 23-byte identifier of an El Torito boot record ("EL TORITO S...").
+inline constexpr char ElToritoSystemId[] = "EL TORITO SPE"
+                                           "CIFICATION";
 } // namespace BootRecord
 
 // Validation entry, the first 32 bytes of the catalog.

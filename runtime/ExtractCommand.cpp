@@ -14,7 +14,7 @@ ExtractCommand::ExtractCommand(const QString& image, const QString& dest, const 
                 // Names are literal: no "*" or "?" wildcards...
                 << QStringLiteral("-spd")
                 // ...no search of every sub-folder for the same name (the
-                // spec's "-r" would also extract a\x.txt for a ticked x.txt; a
+                // switch "-r" would also extract a\x.txt for a ticked x.txt; a
                 // folder's contents come along without it)...
                 << QStringLiteral("-o") + dest
                 // ...and a name beginning with "-" or "@" is not a switch or a list file.

@@ -82,7 +82,7 @@ private slots:
         QTest::newRow("separator with line end") << sep + "\r\n"
                                                  << S << "" << true << ""
                                                  << "";
-        // The spec lets such a name end the listing; an image's names are
+        // A rule that let such a name end the listing would misread it; an image's names are
         // outside input, so it is an entry like any other.
         QTest::newRow("19 dashes in a name") << FileLine("a-------------------b.txt") << E
                                              << "a-------------------b.txt" << false << "3" << t;

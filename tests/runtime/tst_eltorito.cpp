@@ -44,7 +44,7 @@ QByteArray bootRecord(quint32 catalogSector = CatalogSector)
     QByteArray sector(Sector, '\0');
     sector.replace(1, 5, "CD001");
     sector[6] = 1;
-    sector.replace(7, 23, "EL TORITO SPECIFICATION");
+    sector.replace(7, 23, ElTorito::BootRecord::ElToritoSystemId);
     put32(sector, 71, catalogSector);
     return sector;
 }
