@@ -7,18 +7,22 @@ scripts/install-deps.sh --tests || exit 1
 
 jobs=$(nproc)
 status=0
+# run_suite DIR "CTEST ARGS" CMAKE ARGS...
 run_suite() {
-    local dir=$1
-    shift
+    local dir=$1 ctest_args=$2
+    shift 2
     echo "=== $dir: configure and build"
     cmake -S . -B "$dir" -G Ninja "$@" || return 1
     cmake --build "$dir" -j "$jobs" || return 1
     echo "=== $dir: tests"
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+    # shellcheck disable=SC2086
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" $ctest_args
 }
 
-run_suite build -DCMAKE_BUILD_TYPE=Debug || status=1
-run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON -DORVANE_BUILD_BENCH=OFF || status=1
+run_suite build "" -DCMAKE_BUILD_TYPE=Debug || status=1
+# The tests labelled "slow" write gigabytes through genisoimage; once is enough.
+run_suite build-asan "-LE slow" -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON \
+    -DORVANE_BUILD_BENCH=OFF || status=1
 
 if [[ $status -ne 0 ]]; then
     echo "Some tests failed." >&2
