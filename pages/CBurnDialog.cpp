@@ -12,6 +12,7 @@
 #include "widgets/CImageButton.h"
 #include "widgets/CMyComboBox.h"
 #include "widgets/FileDialogs.h"
+#include "widgets/FormParts.h"
 #include "widgets/Messages.h"
 
 #include <QDebug>
@@ -28,26 +29,6 @@ QString rememberedBurnDrive;
 const QString kGpt = QStringLiteral("GPT(required for UEFI boot)");
 constexpr int kGptIndex = 1;
 constexpr int kPictureOkY = 123;
-
-CImageButton* MakeButton(QWidget* parent, const char* name, const QString& image, int x, int y)
-{
-    auto* button = new CImageButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->SetImages(image + QLatin1Char('1'), image + QLatin1Char('2'), image + QLatin1Char('3'),
-                      QString());
-    button->move(x, y);
-    return button;
-}
-
-template <typename Widget>
-Widget* MakeField(QWidget* parent, const char* name, int x, int y, int width, int height)
-{
-    auto* widget = new Widget(parent);
-    widget->setObjectName(QLatin1String(name));
-    widget->move(x, y);
-    widget->setFixedSize(width, height);
-    return widget;
-}
 
 } // namespace
 
@@ -85,9 +66,7 @@ void CBurnDialog::BuildForm()
     m_isofile->setReadOnly(true);
     m_browser = MakeButton(this, "browser", QStringLiteral(":/nwu/Broswe"), 462, 26);
 
-    const QString radioStyle =
-        QStringLiteral("QRadioButton::indicator:checked { image: url(:/nwu/rchecked); }\n"
-                       "QRadioButton::indicator:unchecked { image: url(:/nwu/runchecked); }");
+    const QString radioStyle = RadioIndicatorStyle();
     m_rdvd = new QRadioButton(this);
     m_rdvd->setObjectName(QStringLiteral("rdvd"));
     m_rdvd->setStyleSheet(radioStyle);

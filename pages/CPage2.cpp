@@ -11,6 +11,7 @@
 #include "runtime/ToolPaths.h"
 #include "widgets/CImageButton.h"
 #include "widgets/FileDialogs.h"
+#include "widgets/FormParts.h"
 #include "widgets/Messages.h"
 #include "widgets/SCheckBoxHeaderView.h"
 #include "widgets/WaitCursor.h"
@@ -35,16 +36,6 @@ const char* const kTableStyle =
     "selection-background-color:#C2EFFD;;\nselection-color:#000000;\n"
     "QHeaderView::section{font:13pt;color: black;};\n"
     "QHeaderView::section:focus{font:13pt;color: black;};";
-
-CImageButton* MakeButton(QWidget* page, const char* name, const QString& image, int x, int y)
-{
-    auto* button = new CImageButton(page);
-    button->setObjectName(QLatin1String(name));
-    button->SetImages(image + QLatin1Char('1'), image + QLatin1Char('2'), image + QLatin1Char('3'),
-                      QString());
-    button->move(x, y);
-    return button;
-}
 
 } // namespace
 

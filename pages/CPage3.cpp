@@ -14,6 +14,7 @@
 #include "widgets/CImageButton.h"
 #include "widgets/CMyTreeWidget.h"
 #include "widgets/FileDialogs.h"
+#include "widgets/FormParts.h"
 #include "widgets/Messages.h"
 #include "widgets/WaitCursor.h"
 
@@ -44,29 +45,17 @@ constexpr int kShortPollMs = 10;
 constexpr int kToolLinesKept = 200;
 constexpr int kNamesShown = 8;
 
-const char* const kRadioStyle = "QRadioButton::indicator:checked{image:url(:/nwu/rchecked);}"
-                                "QRadioButton::indicator:unchecked{image:url(:/nwu/runchecked);}";
 const char* const kGaugeStyle =
     "QProgressBar{border:1px solid #C2EFFD;border-radius:4px;background:#F4FCFF;}"
     "QProgressBar::chunk{border-radius:3px;background:qlineargradient(x1:0,y1:0,x2:0,y2:1,"
     "stop:0 #9fe0f0,stop:1 #62c3de);}";
-
-CImageButton* MakeButton(QWidget* page, const char* name, const QString& image, int x, int y)
-{
-    auto* button = new CImageButton(page);
-    button->setObjectName(QLatin1String(name));
-    button->SetImages(image + QLatin1Char('1'), image + QLatin1Char('2'), image + QLatin1Char('3'),
-                      QString());
-    button->move(x, y);
-    return button;
-}
 
 QRadioButton* MakeRadio(QWidget* page, const char* name, const char* text, const QRect& place)
 {
     auto* radio = new QRadioButton(QLatin1String(text), page);
     radio->setObjectName(QLatin1String(name));
     radio->setGeometry(place);
-    radio->setStyleSheet(QLatin1String(kRadioStyle));
+    radio->setStyleSheet(RadioIndicatorStyle());
     return radio;
 }
 

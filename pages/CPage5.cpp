@@ -9,6 +9,7 @@
 #include "runtime/ToolPaths.h"
 #include "widgets/CImageButton.h"
 #include "widgets/FileDialogs.h"
+#include "widgets/FormParts.h"
 #include "widgets/Messages.h"
 
 #include <QComboBox>
@@ -21,26 +22,6 @@ namespace {
 // One text for all copy pages: the row that was current when the latest
 // refresh started.
 QString rememberedCopyDrive;
-
-CImageButton* MakeButton(QWidget* parent, const char* name, const QString& image, int x, int y)
-{
-    auto* button = new CImageButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->SetImages(image + QLatin1Char('1'), image + QLatin1Char('2'), image + QLatin1Char('3'),
-                      QString());
-    button->move(x, y);
-    return button;
-}
-
-template <typename Widget>
-Widget* MakeField(QWidget* parent, const char* name, int x, int y, int width, int height)
-{
-    auto* widget = new Widget(parent);
-    widget->setObjectName(QLatin1String(name));
-    widget->move(x, y);
-    widget->setFixedSize(width, height);
-    return widget;
-}
 
 } // namespace
 
