@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+// The checks and commands of writing an image onto a USB stick, kept apart from
+// the page so that tests can call them directly.
+namespace UsbWritePlan {
+
+inline constexpr quint64 kHeadroomLess = 52428799;      // 50 MiB - 1
+inline constexpr quint64 kFatLimit = 4294967296ULL;     // 4 GiB
+inline constexpr quint64 kFatFileLimit = 4294967296ULL; // largest FAT file + 1
+inline const QString kGptScheme = QStringLiteral("GPT(required for UEFI boot)");
+
+// The path trimmed names an existing file ending in ".iso" (any case).
+bool ImageIsValid(const QString& path);
+
+// At least 50 MiB of headroom; a capacity of 0 (unreadable) always fails.
+bool HasHeadroom(quint64 capacity, quint64 imageSize);
+
+// The file system the stick really gets: GPT forces FAT32; on MBR, FAT on a
+// stick of 4 GiB or more becomes FAT32.
+QString EffectiveFileSystem(const QString& scheme, const QString& fileSystem, quint64 capacity);
+
+bool IsMbr(const QString& scheme);
+bool IsFatFamily(const QString& fileSystem);
+
+// 7-Zip's arguments for unpacking the image into the mounted stick. The El
+// Torito pseudo entries ("[BOOT]") stay out of the stick.
+QStringList UnpackArguments(const QString& mountPoint, const QString& image);
+
+// 7-Zip's arguments for a technical listing ("Path = ", "Size = " blocks).
+QStringList ListArguments(const QString& image);
+
+// The first file in a technical listing whose size is at least limit, or an
+// empty string. Folders and the El Torito pseudo entries are left out.
+QString FirstFileAtLeast(const QStringList& listing, quint64 limit);
+
+// The refusal for an image that cannot go onto a FAT stick because of that file.
+QString LargeFileRefusal(const QString& fileName, const QString& fileSystem);
+
+} // namespace UsbWritePlan
