@@ -1,22 +1,406 @@
 #include "pages/CPage4.h"
 
+#include "pages/ItemViews.h"
+#include "runtime/CRunCommandThread.h"
+#include "runtime/DebugCategories.h"
+#include "runtime/FileOps.h"
+#include "runtime/ListingParser.h"
+#include "runtime/Log.h"
+#include "runtime/ToolPaths.h"
 #include "widgets/CImageButton.h"
+#include "widgets/CLineEdit.h"
+#include "widgets/FileDialogs.h"
+#include "widgets/FormParts.h"
+#include "widgets/Messages.h"
+#include "widgets/SCheckBoxHeaderView.h"
+#include "widgets/WaitCursor.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+namespace {
+
+const char* const kViewStyle =
+    "background:#ffffff;\nborder:1px solid #C2EFFD;;\ngridline-color:#C2EFFD;;\n"
+    "selection-background-color:#C2EFFD;;\nselection-color:#000000;\n"
+    "QHeaderView::section{font:13pt;color: black;};\n"
+    "QHeaderView::section:focus{font:13pt;color: black;};";
+
+const QString kBootEntry = QStringLiteral("[BOOT]");
+
+// The filter of the table being filled; FillTable takes a plain function.
+QString g_filter;
+
+bool AcceptsChild(const Item& item)
+{
+    return CPage4::MatchesFilter(item.path, g_filter);
+}
+
+} // namespace
 
 CPage4::CPage4(QWidget* parent) : ImageDialog(parent)
 {
     setObjectName(QStringLiteral("CPage4"));
-    SetBackgroundImage(QStringLiteral(":/nwu/page4"));
-    auto* back = new CImageButton(this);
-    back->setObjectName(QStringLiteral("back"));
-    back->SetImages(QStringLiteral(":/nwu/backwhite1"), QStringLiteral(":/nwu/backwhite2"),
-                    QStringLiteral(":/nwu/backwhite3"), QString());
-    back->move(11, 416);
-    connect(back, qOverload<>(&CImageButton::clicked), this, &QWidget::close);
+}
+
+CPage4::~CPage4()
+{
+    if (m_extractRunner)
+        m_extractRunner->terminate();
+    if (m_busy)
+        Util::EndWaitCursor();
+}
+
+bool CPage4::MatchesFilter(const QString& itemPath, const QString& filter)
+{
+    const QString wanted = filter.trimmed();
+    if (wanted.isEmpty())
+        return true;
+    const QString name = itemPath.section(QLatin1Char('\\'), -1);
+    return name.contains(wanted, Qt::CaseInsensitive);
+}
+
+bool CPage4::IsBootPseudoEntry(const QString& itemPath)
+{
+    // 7-Zip writes the listed path with "/" on this system; items use "\\".
+    return itemPath.section(QRegularExpression(QStringLiteral("[\\\\/]")), 0, 0) == kBootEntry;
 }
 
 void CPage4::InitializeUI()
 {
+    if (m_list)
+        return;
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("CPage4"));
+    setWindowTitle(QCoreApplication::translate("CPage4", "Dialog"));
+    qDebug() << "CPage4::InitializeUI() is called!!";
+    SetBackgroundImage(QStringLiteral(":/nwu/page4"));
     SetBackgroundColor(Qt::white);
     if (parentWidget())
         setFixedSize(parentWidget()->width() - 6, parentWidget()->height() - 110);
+
+    m_loadIso = MakeButton(this, "loadiso", QStringLiteral(":/nwu/loadiso"), 11, 16);
+    m_add = MakeButton(this, "add", QStringLiteral(":/nwu/Add"), 226, 24);
+    m_export = MakeButton(this, "export_2", QStringLiteral(":/nwu/Export"), 303, 24);
+    m_rename = MakeButton(this, "rename", QStringLiteral(":/nwu/Rename"), 399, 24);
+    m_delete = MakeButton(this, "delete_2", QStringLiteral(":/nwu/Delete"), 509, 24);
+    m_new = MakeButton(this, "new_2", QStringLiteral(":/nwu/New"), 609, 24);
+    m_new->hide();
+    m_back = MakeButton(this, "back", QStringLiteral(":/nwu/backwhite"), 11, 416);
+    m_save = MakeButton(this, "save", QStringLiteral(":/nwu/save"), 741, 416);
+
+    m_search = MakeField<CLineEdit>(this, "search", 711, 16, 136, 27);
+    m_search->setStyleSheet(QStringLiteral("padding-left:28px;"));
+    const QString zoom = QStringLiteral(":/nwu/zoom");
+    m_search->SetIcon(zoom, zoom, zoom, 7, 7);
+    m_search->setPlaceholderText(QStringLiteral("Search"));
+
+    m_tree = MakeField<QTreeWidget>(this, "tree", 11, 58, 179, 338);
+    m_tree->setStyleSheet(QLatin1String(kViewStyle));
+    m_tree->setHeaderHidden(true);
+    m_list = MakeField<QTableWidget>(this, "list", 190, 58, 658, 338);
+    m_list->setStyleSheet(QLatin1String(kViewStyle));
+    m_header = ItemViews::SetUpTable(m_list);
+    ItemViews::SetUpTree(m_tree);
+
+    m_menu = new QMenu(m_list);
+    for (const char* text : {"Add(&A)", "Export(&E)", "Rename(&R)", "Delete(&D)", "New(&N)"}) {
+        auto* action = new QAction(QString::fromLatin1(text), this);
+        // The changes are not built yet: their entries stay off.
+        action->setEnabled(false);
+        m_menu->addAction(action);
+    }
+
+    connect(m_loadIso, qOverload<>(&CImageButton::clicked), this, &CPage4::OnLoadISO);
+    connect(m_back, qOverload<>(&CImageButton::clicked), this, &QWidget::close);
+    connect(m_search, &QLineEdit::textChanged, this, &CPage4::OnSearch);
+    connect(m_header, &SCheckBoxHeaderView::checkStausChange, this, &CPage4::slotSelectAll);
+    connect(m_tree, &QTreeWidget::itemClicked, this, &CPage4::OnTreeCurrentChanged);
+    connect(m_list, &QTableWidget::itemDoubleClicked, this, &CPage4::OnListViewDoubleClicked);
+    connect(m_list, &QTableWidget::itemClicked, this, &CPage4::OnListViewClicked);
+    connect(m_list, &QWidget::customContextMenuRequested, this, &CPage4::OnListContextMenuRequest);
+
+    SetButtonsEnabled(false);
+    m_back->setEnabled(true);
+    m_loadIso->setEnabled(true);
+    if (m_busy) {
+        Util::EndWaitCursor();
+        m_busy = false;
+    }
+}
+
+void CPage4::SetButtonsEnabled(bool enabled)
+{
+    if (enabled && m_busy) {
+        Util::EndWaitCursor();
+        m_busy = false;
+    } else if (!enabled && !m_busy) {
+        Util::BeginWaitCursor();
+        m_busy = true;
+    }
+    for (CImageButton* button : {m_back, m_loadIso})
+        if (button)
+            button->setEnabled(enabled);
+    // The changes, export and save are not built yet.
+    for (CImageButton* button : {m_add, m_rename, m_delete, m_export, m_new, m_save})
+        if (button)
+            button->setEnabled(false);
+}
+
+void CPage4::Retire(std::unique_ptr<CRunCommandThread> runner)
+{
+    m_retired.erase(std::remove_if(m_retired.begin(), m_retired.end(),
+                                   [](const std::unique_ptr<CRunCommandThread>& old) {
+                                       return old->isFinished();
+                                   }),
+                    m_retired.end());
+    if (runner)
+        m_retired.push_back(std::move(runner));
+}
+
+void CPage4::OnLoadISO()
+{
+    if (m_extractRunner) {
+        ShowMessage(QStringLiteral("The image loaded before is still being unpacked. Load "
+                                   "another one when that has ended."));
+        return;
+    }
+    const QString path = Util::OpenFileDialog(this, QStringLiteral("ISO Files(*.ISO)"));
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return;
+    if (!m_staging.IsReady()) {
+        ShowMessage(QStringLiteral("The image cannot be edited: the staging folder could not be "
+                                   "made (%1).")
+                        .arg(m_staging.ErrorText()));
+        return;
+    }
+    const QFileInfo image(path);
+    m_imagePath = image.absoluteFilePath();
+
+    Retire(std::move(m_listRunner));
+    m_listRunner = std::make_unique<CRunCommandThread>();
+    const int run = ++m_listRun;
+    connect(m_listRunner.get(), &CRunCommandThread::standoutputline, this,
+            [this, run](const QString& line) {
+                if (run == m_listRun)
+                    OnLineOutput(line);
+            });
+    connect(m_listRunner.get(), &CRunCommandThread::sigfinished, this, [this, run]() {
+        if (run == m_listRun)
+            OnListingRunFinished();
+    });
+    SetButtonsEnabled(false);
+    m_current = nullptr;
+    // Clear() destroys the Items the views point at: empty the views first.
+    if (m_tree && m_list)
+        ItemViews::ClearViews(m_tree, m_list);
+    m_listRunner->SetCommand(ToolPaths::Resolve(ToolPaths::SevenZip),
+                             {QStringLiteral("l"), m_imagePath});
+    m_listing = false;
+    m_listingDone = false;
+    m_itemTree.Clear();
+    m_itemTree.rootName = image.fileName();
+    m_listRunner->Start(QThread::InheritPriority);
+
+    // The boot entries, volume id and Rock Ridge the save will keep.
+    m_plan.reset();
+    QFile file(m_imagePath);
+    if (file.open(QIODevice::ReadOnly)) {
+        QString error;
+        m_plan = BootPlan::ForImage(file, nullptr, &error);
+        if (!m_plan)
+            qDebug() << "CPage4::OnLoadISO: no boot plan:" << error;
+    }
+    StartUnpacking();
+}
+
+void CPage4::StartUnpacking()
+{
+    // A fresh image starts from an empty staging folder.
+    const QDir staging(m_staging.Path());
+    for (const QFileInfo& entry : staging.entryInfoList(QDir::AllEntries | QDir::Hidden |
+                                                        QDir::System | QDir::NoDotAndDotDot))
+        Util::RemoveEntry(entry.absoluteFilePath());
+
+    m_ExtractProgress = 0;
+    m_unpackFailed = false;
+    m_extractRunner = std::make_unique<CRunCommandThread>();
+    const int run = ++m_extractRun;
+    connect(m_extractRunner.get(), &CRunCommandThread::standoutputline, this,
+            [this, run](const QString& line) {
+                if (run == m_extractRun)
+                    OnExtractOutput(line);
+            });
+    connect(m_extractRunner.get(), &CRunCommandThread::sigfinished, this, [this, run]() {
+        if (run == m_extractRun)
+            OnExtractFinished();
+    });
+    m_extractRunner->SetCommand(ToolPaths::Resolve(ToolPaths::SevenZip),
+                                {QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-bb3"),
+                                 QStringLiteral("-bsp2"),
+                                 QStringLiteral("-o") + m_staging.Path() + QLatin1Char('/'),
+                                 m_imagePath, QStringLiteral("-x!") + kBootEntry});
+    m_extractRunner->Start(QThread::InheritPriority);
+}
+
+void CPage4::OnExtractOutput(QString line)
+{
+    const int p = line.indexOf(QStringLiteral("% "));
+    if (p <= 0)
+        return;
+    bool ok = false;
+    const int value = line.left(p).trimmed().toInt(&ok);
+    m_ExtractProgress = ok ? value : 0;
+    qCDebug(lcToolOutput) << "m_ExtractProgress:" << m_ExtractProgress;
+}
+
+void CPage4::OnExtractFinished()
+{
+    if (!m_extractRunner)
+        return;
+    const RunOutcome end = m_extractRunner->Outcome();
+    Retire(std::move(m_extractRunner));
+    qDebug() << "CPage4::OnExtractFinished() is called!!";
+    // 7-Zip's boot pseudo entries never belong to the staged tree.
+    Util::RemoveEntry(m_staging.PathOf(kBootEntry));
+    if (end.Succeeded())
+        return;
+    m_unpackFailed = true;
+    const QString text =
+        end.kind == RunOutcome::FailedToStart
+            ? QStringLiteral("The image could not be unpacked: 7-Zip could not be started.")
+            : QStringLiteral("The image could not be unpacked completely, so it cannot be "
+                             "edited: %1 is damaged or the disk is full.")
+                  .arg(QFileInfo(m_imagePath).fileName());
+    Util::WriteLog(text);
+    ShowMessage(text);
+}
+
+void CPage4::OnLineOutput(QString line)
+{
+    if (m_listingDone)
+        return;
+    ListingParser::Line parsed = ListingParser::Parse(line);
+    if (parsed.kind == ListingParser::Separator) {
+        if (!m_listing) {
+            m_listing = true;
+            return;
+        }
+        m_listing = false;
+        m_listingDone = true;
+        OnUnzipFinished();
+        return;
+    }
+    if (!m_listing || parsed.kind != ListingParser::Entry || IsBootPseudoEntry(parsed.item.path))
+        return;
+    m_itemTree.Insert(parsed.item);
+}
+
+void CPage4::OnUnzipFinished()
+{
+    SetButtonsEnabled(true);
+    if (!m_tree || !m_list)
+        return;
+    QTreeWidgetItem* top = ItemViews::AddTopNode(m_tree, m_itemTree.rootName, &m_itemTree.root);
+    AddTreeItems(&m_itemTree.root, nullptr, top);
+    top->setIcon(0, ItemViews::FolderIcon());
+    top->setExpanded(true);
+    m_current = &m_itemTree.root;
+    RefreshListView();
+}
+
+void CPage4::OnListingRunFinished()
+{
+    if (!m_listRunner)
+        return;
+    const RunOutcome end = m_listRunner->Outcome();
+    Retire(std::move(m_listRunner));
+    if (m_listingDone)
+        return;
+    m_listing = false;
+    SetButtonsEnabled(true);
+    const QString text =
+        end.kind == RunOutcome::FailedToStart
+            ? QStringLiteral("The image could not be read: 7-Zip could not be started.")
+            : QStringLiteral("The image could not be read: %1 is not an ISO image, or it is "
+                             "damaged.")
+                  .arg(QFileInfo(m_imagePath).fileName());
+    Util::WriteLog(text);
+    ShowMessage(text);
+}
+
+void CPage4::RefreshListView()
+{
+    if (!m_list)
+        return;
+    g_filter = m_search ? m_search->text() : QString();
+    ItemViews::FillTable(m_list, m_current, &AcceptsChild);
+}
+
+void CPage4::AddTreeItems(Item* item, QTreeWidget* view, QTreeWidgetItem* parent)
+{
+    ItemViews::AddTreeItems(item, view, parent);
+}
+
+void CPage4::RefreshTreeWidget()
+{
+    if (m_tree)
+        ItemViews::SelectNode(m_tree, m_current);
+}
+
+void CPage4::OnTreeCurrentChanged()
+{
+    QTreeWidgetItem* node = m_tree ? m_tree->currentItem() : nullptr;
+    if (!node)
+        return;
+    node->setSelected(true);
+    m_current = ItemViews::ItemOfNode(node);
+    RefreshListView();
+}
+
+void CPage4::OnListViewDoubleClicked()
+{
+    QTableWidgetItem* cell = m_list ? m_list->currentItem() : nullptr;
+    if (!cell)
+        return;
+    Item* item = ItemViews::ItemOfRow(m_list, cell->row());
+    if (!item || !item->isDir)
+        return;
+    m_current = item;
+    RefreshListView();
+    RefreshTreeWidget();
+}
+
+void CPage4::OnListViewClicked(QTableWidgetItem* cell)
+{
+    if (m_list)
+        ItemViews::ToggleRowOnClick(m_list, cell, m_list->mapFromGlobal(QCursor::pos()).x());
+}
+
+void CPage4::slotSelectAll(bool checked)
+{
+    if (m_list)
+        ItemViews::SetAllChecked(m_list, checked);
+}
+
+void CPage4::OnSearch()
+{
+    RefreshListView();
+}
+
+void CPage4::OnListContextMenuRequest(QPoint)
+{
+    if (m_menu)
+        m_menu->exec(QCursor::pos());
 }

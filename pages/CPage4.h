@@ -1,12 +1,106 @@
 #pragma once
 
+#include "runtime/BootPlan.h"
+#include "runtime/ItemTree.h"
+#include "runtime/StagingArea.h"
 #include "widgets/ImageDialog.h"
 
-// Placeholder page: its background and its back button.
-class CPage4 : public ImageDialog
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class CImageButton;
+class CLineEdit;
+class CRunCommandThread;
+class QMenu;
+class QTableWidget;
+class QTableWidgetItem;
+class QTreeWidget;
+class QTreeWidgetItem;
+class SCheckBoxHeaderView;
+
+// The edit page: lists an image for browsing and unpacks it into a private
+// staging folder that later changes and the save work on.
+class CPage4 final : public ImageDialog
 {
     Q_OBJECT
 public:
     explicit CPage4(QWidget* parent = nullptr);
+    ~CPage4() override;
+
     virtual void InitializeUI();
+    virtual void RefreshListView();
+    virtual void AddTreeItems(Item* item, QTreeWidget* view, QTreeWidgetItem* parent);
+
+    // True when the last listed name is shown for the filter (blanks trimmed,
+    // letter case ignored; an empty filter shows everything).
+    static bool MatchesFilter(const QString& itemPath, const QString& filter);
+    // True for the pseudo entries 7-Zip lists for the boot images.
+    static bool IsBootPseudoEntry(const QString& itemPath);
+
+    // For tests: what the page holds.
+    QString ImagePath() const { return m_imagePath; }
+    Item* CurrentItem() const { return m_current; }
+    ItemTree& Tree() { return m_itemTree; }
+    QMenu* TableMenu() const { return m_menu; }
+    QString StagingPath() const { return m_staging.Path(); }
+    bool IsListing() const { return m_listRunner != nullptr; }
+    bool IsUnpacking() const { return m_extractRunner != nullptr; }
+    bool UnpackFailed() const { return m_unpackFailed; }
+    const std::optional<BootPlan>& Plan() const { return m_plan; }
+
+public slots:
+    virtual void OnUnzipFinished();
+    virtual void OnLineOutput(QString line);
+    virtual void OnExtractOutput(QString line);
+    virtual void OnExtractFinished();
+    virtual void OnTreeCurrentChanged();
+    virtual void OnListViewDoubleClicked();
+    virtual void OnListViewClicked(QTableWidgetItem* cell);
+    virtual void RefreshTreeWidget();
+    void OnLoadISO();
+    void slotSelectAll(bool checked);
+    void OnSearch();
+    void OnListContextMenuRequest(QPoint pos);
+
+private slots:
+    void OnListingRunFinished();
+
+private:
+    void SetButtonsEnabled(bool enabled);
+    void Retire(std::unique_ptr<CRunCommandThread> runner);
+    void StartUnpacking();
+
+    QString m_imagePath;
+    Item* m_current = nullptr;
+
+    CImageButton* m_loadIso = nullptr;
+    CImageButton* m_add = nullptr;
+    CImageButton* m_export = nullptr;
+    CImageButton* m_rename = nullptr;
+    CImageButton* m_delete = nullptr;
+    CImageButton* m_new = nullptr;
+    CImageButton* m_back = nullptr;
+    CImageButton* m_save = nullptr;
+    CLineEdit* m_search = nullptr;
+    QTreeWidget* m_tree = nullptr;
+    QTableWidget* m_list = nullptr;
+    QMenu* m_menu = nullptr;
+    SCheckBoxHeaderView* m_header = nullptr;
+
+    ItemTree m_itemTree;
+    StagingArea m_staging;
+    std::optional<BootPlan> m_plan;
+    std::unique_ptr<CRunCommandThread> m_listRunner;
+    std::unique_ptr<CRunCommandThread> m_extractRunner;
+    std::vector<std::unique_ptr<CRunCommandThread>> m_retired;
+    int m_ExtractProgress = 0;
+    int m_listRun = 0;
+    int m_extractRun = 0;
+    bool m_listing = false;
+    bool m_listingDone = false;
+    bool m_busy = false;
+    bool m_unpackFailed = false;
 };

@@ -1,0 +1,195 @@
+#include "pages/CPage4.h"
+#include "pages/ItemViews.h"
+#include "tests/extract/IsoFixture.h"
+#include "tests/support/Clicks.h"
+#include "tests/support/ScriptedPrompter.h"
+#include "tests/support/TestEnv.h"
+#include "widgets/CImageButton.h"
+#include "widgets/CLineEdit.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <memory>
+
+namespace {
+
+constexpr int kWaitMs = 60000;
+
+QStringList RowNames(QTableWidget* table)
+{
+    QStringList names;
+    for (int row = 0; row < table->rowCount(); ++row)
+        names << table->item(row, 0)->text();
+    return names;
+}
+
+} // namespace
+
+class TestPage4 : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_fixtures;
+    QString m_source;
+    QString m_image; // bootable (no emulation), Rock Ridge + Joliet, own volume id
+    std::unique_ptr<TestEnv> m_env;
+
+    static CImageButton* Button(CPage4& page, const char* name)
+    {
+        return page.findChild<CImageButton*>(QLatin1String(name));
+    }
+    static QTableWidget* Table(CPage4& page) { return page.findChild<QTableWidget*>("list"); }
+
+    // Presses "loadiso" with image as the answer; waits for listing and unpacking.
+    static bool Load(CPage4& page, ScriptedPrompter& user, const QString& image)
+    {
+        user.AnswerOpenFile(image);
+        if (!TestClicks::Click(Button(page, "loadiso")))
+            return false;
+        return QTest::qWaitFor([&page]() { return !page.IsListing() && !page.IsUnpacking(); },
+                               kWaitMs);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("7zz")).isEmpty(),
+                 "7zz (package 7zip) is needed");
+        m_source = m_fixtures.filePath(QStringLiteral("source"));
+        QVERIFY(IsoFixture::MakeStandardSource(m_source));
+        m_image = m_fixtures.filePath(QStringLiteral("boot.iso"));
+        QString error;
+        QVERIFY2(IsoFixture::MakeImage(m_source, m_image,
+                                       {"-R", "-J", "-V", "ORVANE_EDIT", "-b", "boot/kernel.bin",
+                                        "-no-emul-boot", "-boot-load-size", "4"},
+                                       &error),
+                 qPrintable(error));
+    }
+
+    void init() { m_env = std::make_unique<TestEnv>(); }
+
+    void cleanup()
+    {
+        m_env.reset();
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void layout_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QPoint>("pos");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("loadiso") << "loadiso" << QPoint(11, 16) << true;
+        QTest::newRow("add") << "add" << QPoint(226, 24) << false;
+        QTest::newRow("export_2") << "export_2" << QPoint(303, 24) << false;
+        QTest::newRow("rename") << "rename" << QPoint(399, 24) << false;
+        QTest::newRow("delete_2") << "delete_2" << QPoint(509, 24) << false;
+        QTest::newRow("new_2") << "new_2" << QPoint(609, 24) << false;
+        QTest::newRow("back") << "back" << QPoint(11, 416) << true;
+        QTest::newRow("save") << "save" << QPoint(741, 416) << false;
+    }
+
+    void layout()
+    {
+        QFETCH(QString, name);
+        QFETCH(QPoint, pos);
+        QFETCH(bool, enabled);
+        QWidget home;
+        home.resize(860, 580);
+        CPage4 page;
+        page.setParent(&home);
+        page.InitializeUI();
+        QCOMPARE(page.size(), QSize(854, 470));
+        QCOMPARE(page.windowTitle(), QStringLiteral("Dialog"));
+        CImageButton* button = Button(page, qPrintable(name));
+        QVERIFY(button);
+        QCOMPARE(button->pos(), pos);
+        QCOMPARE(button->isEnabled(), enabled);
+        QCOMPARE(page.findChild<QTreeWidget*>("tree")->geometry(), QRect(11, 58, 179, 338));
+        QCOMPARE(Table(page)->geometry(), QRect(190, 58, 658, 338));
+        QCOMPARE(Table(page)->columnWidth(0), 164);
+        QCOMPARE(page.findChild<CLineEdit*>("search")->geometry(), QRect(711, 16, 136, 27));
+        QVERIFY(Button(page, "new_2")->isHidden());
+        QStringList texts;
+        for (QAction* action : page.TableMenu()->actions())
+            texts << action->text();
+        QCOMPARE(texts,
+                 QStringList({"Add(&A)", "Export(&E)", "Rename(&R)", "Delete(&D)", "New(&N)"}));
+    }
+
+    void loadListsAndStagesWithoutBootEntries()
+    {
+        ScriptedPrompter user;
+        CPage4 page;
+        page.InitializeUI();
+        page.show();
+        QVERIFY(Load(page, user, m_image));
+        QVERIFY2(user.Texts().isEmpty(), qPrintable(user.Texts().join('\n')));
+        QVERIFY(!page.UnpackFailed());
+        const QStringList rows = RowNames(Table(page));
+        QVERIFY(rows.contains(QStringLiteral("readme.txt")));
+        QVERIFY(rows.contains(QStringLiteral("boot")));
+        QVERIFY(!rows.contains(QStringLiteral("[BOOT]")));
+        QVERIFY(!page.Tree().Find(QStringLiteral("[BOOT]")));
+        // The staged copy is the source tree, byte for byte, with no boot pseudo
+        // entries; the image's own catalog file is staged too (the save replaces it).
+        QVERIFY(QFile::remove(page.StagingPath() + QStringLiteral("/boot.catalog")));
+        const QString difference = IsoFixture::CompareTrees(m_source, page.StagingPath());
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        QVERIFY(page.Plan().has_value());
+        QVERIFY(page.Plan()->arguments.contains(QStringLiteral("ORVANE_EDIT")));
+        QVERIFY(Button(page, "loadiso")->isEnabled());
+    }
+
+    void search_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("empty") << "" << QStringList();
+        QTest::newRow("case ignored, blanks trimmed") << "  README " << QStringList{"readme.txt"};
+        QTest::newRow("part of a name") << "notes" << QStringList{"my notes.txt"};
+        QTest::newRow("no match") << "zzz" << QStringList{};
+    }
+
+    void search()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, rows);
+        ScriptedPrompter user;
+        CPage4 page;
+        page.InitializeUI();
+        page.show();
+        QVERIFY(Load(page, user, m_image));
+        const QStringList all = RowNames(Table(page));
+        page.findChild<CLineEdit*>("search")->setText(typed);
+        QCOMPARE(RowNames(Table(page)), typed.isEmpty() ? all : rows);
+    }
+
+    void notAnImageIsReported()
+    {
+        const QString bogus = m_env->Scratch() + QStringLiteral("/bogus.iso");
+        QVERIFY(IsoFixture::WriteFile(bogus, QByteArray(70000, 'x')));
+        ScriptedPrompter user;
+        CPage4 page;
+        page.InitializeUI();
+        page.show();
+        QVERIFY(Load(page, user, bogus));
+        QTRY_VERIFY(!user.Texts().isEmpty());
+        for (const QString& text : user.Texts())
+            QVERIFY2(!text.contains(QStringLiteral("success"), Qt::CaseInsensitive),
+                     qPrintable(text));
+        QCOMPARE(Table(page)->rowCount(), 0);
+        QVERIFY(Button(page, "loadiso")->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestPage4)
+#include "tst_page4.moc"
