@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DriveType.h"
+#include "platform/FormatOutcome.h"
 #include "platform/OpticalDriveInfo.h"
 #include "platform/ScsiTypes.h"
 
@@ -44,5 +45,25 @@ public:
                                 ScsiDirection /*direction*/)
     {
         return -1;
+    }
+
+    // Sticks. The defaults describe a machine that cannot format.
+
+    // Unmounts the volume, makes the file system ("FAT32", "FAT", "NTFS" or
+    // "exFAT", 4096-byte clusters where it has them) with the label, mounts
+    // it and hands back the mount point.
+    virtual FormatOutcome FormatVolume(const QString& /*node*/, const QString& /*fileSystem*/,
+                                       const QString& /*label*/)
+    {
+        FormatOutcome outcome;
+        outcome.error = QStringLiteral("Formatting a stick is not available on this system.");
+        return outcome;
+    }
+    // Writes the data out and unmounts every mount of the volume, so that the
+    // stick can be pulled out. False with the reason in error.
+    virtual bool UnmountVolume(const QString& /*node*/, QString* error)
+    {
+        *error = QStringLiteral("Unmounting a stick is not available on this system.");
+        return false;
     }
 };

@@ -2,6 +2,7 @@
 
 #include "platform/LinuxScsi.h"
 #include "platform/SysfsDrives.h"
+#include "platform/UsbFormatter.h"
 
 #include <QFile>
 
@@ -74,4 +75,17 @@ int LinuxPlatform::SendScsiCommand(int handle, const unsigned char* cdb, int cdb
     if (handle < 0)
         return EBADF;
     return LinuxScsi::SendCommand(handle, cdb, cdbLength, data, dataLength, direction);
+}
+
+FormatOutcome LinuxPlatform::FormatVolume(const QString& node, const QString& fileSystem,
+                                          const QString& label)
+{
+    // UDisks2 is not asked yet: the tools run directly, which needs root.
+    return UsbFormatter::Format(node, fileSystem, label, QStringLiteral("/run/orvane"));
+}
+
+bool LinuxPlatform::UnmountVolume(const QString& node, QString* error)
+{
+    ::sync();
+    return UsbFormatter::Unmount(node, error);
 }

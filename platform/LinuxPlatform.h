@@ -16,4 +16,7 @@ public:
     int DriveScsiAddress(int handle, ScsiAddress* address) override;
     int SendScsiCommand(int handle, const unsigned char* cdb, int cdbLength, unsigned char* data,
                         int dataLength, ScsiDirection direction) override;
+    FormatOutcome FormatVolume(const QString& node, const QString& fileSystem,
+                               const QString& label) override;
+    bool UnmountVolume(const QString& node, QString* error) override;
 };

@@ -13,6 +13,8 @@ packages=(
     7zip genisoimage wodim
     # USB sticks: file systems and the BIOS boot code
     dosfstools ntfs-3g exfatprogs syslinux syslinux-common mtools
+    # unmounting and mounting a stick, and partitioning the test disks
+    mount fdisk
 )
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(

@@ -2,6 +2,8 @@
 
 #include "platform/Platform.h"
 
+#include <QDir>
+
 #include <cerrno>
 #include <cstring>
 
@@ -169,4 +171,44 @@ int FakePlatform::SendScsiCommand(int handle, const unsigned char* cdb, int cdbL
         PutField(data, dataLength, kRevisionOffset, drive->revision.toLatin1(), 4);
     }
     return 0;
+}
+
+void FakePlatform::SetStickFolder(const QString& node, const QString& folder)
+{
+    m_stickFolders.insert(node, folder);
+}
+
+void FakePlatform::FailStep(const QString& step, const QString& error)
+{
+    m_failures.insert(step, error);
+}
+
+FormatOutcome FakePlatform::FormatVolume(const QString& node, const QString& fileSystem,
+                                         const QString& label)
+{
+    m_stickCalls << QStringLiteral("format %1 %2 %3").arg(node, fileSystem, label);
+    FormatOutcome outcome;
+    if (m_failures.contains(QStringLiteral("format"))) {
+        outcome.error = m_failures.value(QStringLiteral("format"));
+        return outcome;
+    }
+    const QString folder = m_stickFolders.value(node);
+    QDir dir(folder);
+    if (folder.isEmpty() || !dir.removeRecursively() || !QDir().mkpath(folder)) {
+        outcome.error = QStringLiteral("Formatting failed: no folder stands for %1.").arg(node);
+        return outcome;
+    }
+    outcome.ok = true;
+    outcome.mountPoint = folder;
+    return outcome;
+}
+
+bool FakePlatform::UnmountVolume(const QString& node, QString* error)
+{
+    m_stickCalls << QStringLiteral("unmount %1").arg(node);
+    if (m_failures.contains(QStringLiteral("unmount"))) {
+        *error = m_failures.value(QStringLiteral("unmount"));
+        return false;
+    }
+    return true;
 }

@@ -55,6 +55,14 @@ public:
     // Every SCSI command block sent, in order.
     const QList<QByteArray>& SentCommands() const { return m_commands; }
 
+    // Sticks: a folder stands for the mounted file system of a node. Formatting
+    // empties the folder and hands it back; a failure text set for a step
+    // ("format", "unmount") makes that step fail with it.
+    void SetStickFolder(const QString& node, const QString& folder);
+    void FailStep(const QString& step, const QString& error);
+    // Every stick call as "format <node> <file system> <label>" or "unmount <node>".
+    const QStringList& StickCalls() const { return m_stickCalls; }
+
     quint64 VolumeCapacity(const QString& path) override;
     QList<OpticalDriveInfo> OpticalDrives() override;
     QStringList RemovableDrives() override;
@@ -64,6 +72,9 @@ public:
     int DriveScsiAddress(int handle, ScsiAddress* address) override;
     int SendScsiCommand(int handle, const unsigned char* cdb, int cdbLength, unsigned char* data,
                         int dataLength, ScsiDirection direction) override;
+    FormatOutcome FormatVolume(const QString& node, const QString& fileSystem,
+                               const QString& label) override;
+    bool UnmountVolume(const QString& node, QString* error) override;
 
 private:
     const OpticalDrive* DriveOf(int handle) const;
@@ -74,4 +85,7 @@ private:
     QHash<int, QString> m_handles;
     int m_nextHandle = 3;
     QList<QByteArray> m_commands;
+    QMap<QString, QString> m_stickFolders;
+    QMap<QString, QString> m_failures;
+    QStringList m_stickCalls;
 };
