@@ -3,9 +3,12 @@
 #include "pages/ItemViews.h"
 #include "runtime/CRunCommandThread.h"
 #include "runtime/DebugCategories.h"
+#include "runtime/EditItems.h"
 #include "runtime/FileOps.h"
+#include "runtime/ItemPaths.h"
 #include "runtime/ListingParser.h"
 #include "runtime/Log.h"
+#include "runtime/TextFormat.h"
 #include "runtime/ToolPaths.h"
 #include "widgets/CImageButton.h"
 #include "widgets/CLineEdit.h"
@@ -18,13 +21,16 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QTableWidget>
+#include <QThread>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -115,15 +121,26 @@ void CPage4::InitializeUI()
     ItemViews::SetUpTree(m_tree);
 
     m_menu = new QMenu(m_list);
-    for (const char* text : {"Add(&A)", "Export(&E)", "Rename(&R)", "Delete(&D)", "New(&N)"}) {
+    const QList<QPair<const char*, void (CPage4::*)()>> actions{{"Add(&A)", &CPage4::OnAdd},
+                                                                {"Export(&E)", nullptr},
+                                                                {"Rename(&R)", &CPage4::OnRename},
+                                                                {"Delete(&D)", &CPage4::OnDelete},
+                                                                {"New(&N)", &CPage4::OnNew}};
+    for (const auto& [text, slot] : actions) {
         auto* action = new QAction(QString::fromLatin1(text), this);
-        // The changes are not built yet: their entries stay off.
-        action->setEnabled(false);
         m_menu->addAction(action);
+        if (slot)
+            connect(action, &QAction::triggered, this, slot);
+        else
+            action->setEnabled(false); // export is not built yet
     }
 
     connect(m_loadIso, qOverload<>(&CImageButton::clicked), this, &CPage4::OnLoadISO);
     connect(m_back, qOverload<>(&CImageButton::clicked), this, &QWidget::close);
+    connect(m_add, qOverload<>(&CImageButton::clicked), this, &CPage4::OnAdd);
+    connect(m_rename, qOverload<>(&CImageButton::clicked), this, &CPage4::OnRename);
+    connect(m_delete, qOverload<>(&CImageButton::clicked), this, &CPage4::OnDelete);
+    connect(m_new, qOverload<>(&CImageButton::clicked), this, &CPage4::OnNew);
     connect(m_search, &QLineEdit::textChanged, this, &CPage4::OnSearch);
     connect(m_header, &SCheckBoxHeaderView::checkStausChange, this, &CPage4::slotSelectAll);
     connect(m_tree, &QTreeWidget::itemClicked, this, &CPage4::OnTreeCurrentChanged);
@@ -149,11 +166,11 @@ void CPage4::SetButtonsEnabled(bool enabled)
         Util::BeginWaitCursor();
         m_busy = true;
     }
-    for (CImageButton* button : {m_back, m_loadIso})
+    for (CImageButton* button : {m_back, m_loadIso, m_add, m_rename, m_delete, m_new})
         if (button)
             button->setEnabled(enabled);
-    // The changes, export and save are not built yet.
-    for (CImageButton* button : {m_add, m_rename, m_delete, m_export, m_new, m_save})
+    // Export and save are not built yet.
+    for (CImageButton* button : {m_export, m_save})
         if (button)
             button->setEnabled(false);
 }
@@ -227,7 +244,17 @@ void CPage4::OnLoadISO()
 
 void CPage4::StartUnpacking()
 {
-    // A fresh image starts from an empty staging folder.
+    // A fresh image starts from an empty staging folder; changes to the old one are void.
+    m_heldTasks.clear();
+    m_copier.ClearTasks();
+    const QString barrier = m_staging.NewBarrier();
+    if (!barrier.isEmpty()) {
+        m_copier.AddTask(barrier, QString(), CopyTask::Delete);
+        QElapsedTimer waited;
+        waited.start();
+        while (QFileInfo::exists(barrier) && waited.elapsed() < 60000)
+            QThread::msleep(5);
+    }
     const QDir staging(m_staging.Path());
     for (const QFileInfo& entry : staging.entryInfoList(QDir::AllEntries | QDir::Hidden |
                                                         QDir::System | QDir::NoDotAndDotDot))
@@ -274,6 +301,7 @@ void CPage4::OnExtractFinished()
     qDebug() << "CPage4::OnExtractFinished() is called!!";
     // 7-Zip's boot pseudo entries never belong to the staged tree.
     Util::RemoveEntry(m_staging.PathOf(kBootEntry));
+    ReleaseHeldTasks();
     if (end.Succeeded())
         return;
     m_unpackFailed = true;
@@ -403,4 +431,162 @@ void CPage4::OnListContextMenuRequest(QPoint)
 {
     if (m_menu)
         m_menu->exec(QCursor::pos());
+}
+
+void CPage4::SubmitTask(const QString& source, const QString& target, int kind)
+{
+    if (m_extractRunner) {
+        m_heldTasks.append(CopyTask{kind, source, target});
+        return;
+    }
+    ReleaseHeldTasks();
+    m_copier.AddTask(source, target, kind);
+}
+
+void CPage4::ReleaseHeldTasks()
+{
+    for (const CopyTask& task : std::as_const(m_heldTasks))
+        m_copier.AddTask(task.source, task.target, task.kind);
+    m_heldTasks.clear();
+}
+
+QList<Item*> CPage4::TickedItems() const
+{
+    QList<Item*> items;
+    if (!m_list)
+        return items;
+    for (int row : ItemViews::CheckedRows(m_list)) {
+        Item* item = ItemViews::ItemOfRow(m_list, row);
+        if (item && !items.contains(item))
+            items << item;
+    }
+    return items;
+}
+
+Item* CPage4::ParentOf(const Item& item)
+{
+    const QString parent = EditItems::ParentPath(item.path);
+    return parent.isEmpty() ? &m_itemTree.root : m_itemTree.Find(parent);
+}
+
+void CPage4::RefreshViews()
+{
+    if (!m_tree || !m_list)
+        return;
+    ItemViews::FillTree(m_tree, m_itemTree.rootName, &m_itemTree.root);
+    RefreshListView();
+    RefreshTreeWidget();
+}
+
+void CPage4::OnAdd()
+{
+    if (!m_current)
+        return;
+    const QStringList paths = Util::PickFilesAndFolders(this);
+    if (paths.isEmpty())
+        return;
+    QStringList refused;
+    for (const QString& path : paths) {
+        const QFileInfo entry(path);
+        if (!entry.exists() || (entry.isDir() && m_staging.LiesWithin(entry.absoluteFilePath()))) {
+            refused << entry.fileName();
+            continue;
+        }
+        Item item = EditItems::FromDisk(m_current->path, entry);
+        if (m_current->children.Find(item.path) || !m_itemTree.Insert(item)) {
+            refused << entry.fileName();
+            continue;
+        }
+        if (entry.isDir())
+            EditItems::AddFolderContents(m_itemTree.Find(item.path), entry.absoluteFilePath());
+        const QString parent =
+            m_current->path.isEmpty() ? m_staging.Path() : m_staging.PathOf(m_current->path);
+        SubmitTask(entry.absoluteFilePath(), entry.isDir() ? parent : m_staging.PathOf(item.path),
+                   CopyTask::Copy);
+    }
+    RefreshViews();
+    if (!refused.isEmpty())
+        ShowMessage(QStringLiteral("These were not added: the folder already holds an entry of "
+                                   "that name, or they cannot be read: %1")
+                        .arg(refused.join(QStringLiteral(", "))));
+}
+
+void CPage4::OnDelete()
+{
+    const QList<Item*> items = TickedItems();
+    if (items.isEmpty())
+        return;
+    for (Item* item : items) {
+        const QString path = item->path;
+        if (!IsUsableItemPath(path))
+            continue;
+        Item* parent = ParentOf(*item);
+        if (!parent || !parent->children.Remove(path))
+            continue;
+        SubmitTask(m_staging.PathOf(path), QString(), CopyTask::Delete);
+    }
+    RefreshViews();
+}
+
+void CPage4::OnRename()
+{
+    const QList<Item*> items = TickedItems();
+    if (items.isEmpty())
+        return;
+    const Item* item = items.first();
+    const QString oldName = item->path.section(QLatin1Char('\\'), -1);
+    QString newName;
+    if (!AskForName(oldName, &newName) || newName == oldName)
+        return;
+    const QString parentPath = EditItems::ParentPath(item->path);
+    const QString newPath =
+        parentPath.isEmpty() ? newName : parentPath + QLatin1Char('\\') + newName;
+    Item* parent = ParentOf(*item);
+    if (!EditItems::IsUsableName(newName) || !IsUsableItemPath(item->path) || !parent) {
+        ShowMessage(QStringLiteral("\"%1\" cannot be used as a name.").arg(newName));
+        return;
+    }
+    if (parent->children.Find(newPath)) {
+        ShowMessage(QStringLiteral("The folder already holds an entry named \"%1\".").arg(newName));
+        return;
+    }
+    const QString oldPath = item->path;
+    const Item moved = EditItems::MovedTo(*item, newPath);
+    parent->children.Remove(oldPath);
+    parent->children.Append(moved);
+    SubmitTask(m_staging.PathOf(oldPath), m_staging.PathOf(newPath), CopyTask::Rename);
+    RefreshViews();
+}
+
+void CPage4::OnNew()
+{
+    if (!m_current)
+        return;
+    QString name;
+    if (!AskForName(QStringLiteral("New Folder"), &name))
+        return;
+    const QString path =
+        m_current->path.isEmpty() ? name : m_current->path + QLatin1Char('\\') + name;
+    if (!EditItems::IsUsableName(name) || m_current->children.Find(path)) {
+        ShowMessage(QStringLiteral("\"%1\" cannot be used as a new folder's name here.").arg(name));
+        return;
+    }
+    Item folder;
+    folder.path = path;
+    folder.isDir = true;
+    folder.time = Util::FormatTime(QDateTime::currentDateTime());
+    m_itemTree.Insert(folder);
+    // An empty folder of its own, copied in like an added one.
+    const QString empty = m_staging.NewBarrier();
+    QFile::remove(empty);
+    if (empty.isEmpty() || !QDir().mkpath(empty + QLatin1Char('/') + name)) {
+        ShowMessage(QStringLiteral("The new folder could not be made."));
+        return;
+    }
+    SubmitTask(empty + QLatin1Char('/') + name,
+               m_current->path.isEmpty() ? m_staging.Path() : m_staging.PathOf(m_current->path),
+               CopyTask::Copy);
+    // The empty source beside the area goes once it has been copied.
+    SubmitTask(empty, QString(), CopyTask::Delete);
+    RefreshViews();
 }

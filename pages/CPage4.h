@@ -1,10 +1,13 @@
 #pragma once
 
 #include "runtime/BootPlan.h"
+#include "runtime/CFileCopy.h"
+#include "runtime/CopyTask.h"
 #include "runtime/ItemTree.h"
 #include "runtime/StagingArea.h"
 #include "widgets/ImageDialog.h"
 
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -50,6 +53,8 @@ public:
     bool IsUnpacking() const { return m_extractRunner != nullptr; }
     bool UnpackFailed() const { return m_unpackFailed; }
     const std::optional<BootPlan>& Plan() const { return m_plan; }
+    int HeldTaskCount() const { return static_cast<int>(m_heldTasks.size()); }
+    CFileCopy& Copier() { return m_copier; }
 
 public slots:
     virtual void OnUnzipFinished();
@@ -61,6 +66,10 @@ public slots:
     virtual void OnListViewClicked(QTableWidgetItem* cell);
     virtual void RefreshTreeWidget();
     void OnLoadISO();
+    void OnAdd();
+    void OnRename();
+    void OnDelete();
+    void OnNew();
     void slotSelectAll(bool checked);
     void OnSearch();
     void OnListContextMenuRequest(QPoint pos);
@@ -72,6 +81,11 @@ private:
     void SetButtonsEnabled(bool enabled);
     void Retire(std::unique_ptr<CRunCommandThread> runner);
     void StartUnpacking();
+    void SubmitTask(const QString& source, const QString& target, int kind);
+    void ReleaseHeldTasks();
+    QList<Item*> TickedItems() const;
+    Item* ParentOf(const Item& item);
+    void RefreshViews();
 
     QString m_imagePath;
     Item* m_current = nullptr;
@@ -93,6 +107,9 @@ private:
     ItemTree m_itemTree;
     StagingArea m_staging;
     std::optional<BootPlan> m_plan;
+    // Declared after the staging area: the copier stops before the area goes.
+    CFileCopy m_copier;
+    QList<CopyTask> m_heldTasks;
     std::unique_ptr<CRunCommandThread> m_listRunner;
     std::unique_ptr<CRunCommandThread> m_extractRunner;
     std::vector<std::unique_ptr<CRunCommandThread>> m_retired;

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -171,6 +172,90 @@ private slots:
         const QStringList all = RowNames(Table(page));
         page.findChild<CLineEdit*>("search")->setText(typed);
         QCOMPARE(RowNames(Table(page)), typed.isEmpty() ? all : rows);
+    }
+
+    // Add a file and a folder, delete a file, rename a folder with contents,
+    // make a new folder: the views and the staged tree follow.
+    void changesReachViewsAndStaging()
+    {
+        const QString extra = m_env->Scratch() + QStringLiteral("/extra");
+        QVERIFY(IsoFixture::WriteFile(extra + QStringLiteral("/added.txt"), "added"));
+        QVERIFY(IsoFixture::WriteFile(extra + QStringLiteral("/pack/inner/deep.txt"), "deep"));
+        ScriptedPrompter user;
+        CPage4 page;
+        page.InitializeUI();
+        page.show();
+        QVERIFY(Load(page, user, m_image));
+        QTableWidget* table = Table(page);
+
+        user.AnswerPickFilesAndFolders(
+            {extra + QStringLiteral("/added.txt"), extra + QStringLiteral("/pack")});
+        page.OnAdd();
+        QVERIFY(page.Tree().Find(QStringLiteral("pack\\inner\\deep.txt")));
+
+        ItemViews::SetAllChecked(table, false);
+        table->item(static_cast<int>(RowNames(table).indexOf("readme.txt")), 0)
+            ->setCheckState(Qt::Checked);
+        page.OnDelete();
+        QVERIFY(!RowNames(table).contains(QStringLiteral("readme.txt")));
+
+        ItemViews::SetAllChecked(table, false);
+        table->item(static_cast<int>(RowNames(table).indexOf("docs")), 0)
+            ->setCheckState(Qt::Checked);
+        user.AnswerName(QStringLiteral("papers"));
+        page.OnRename();
+        QVERIFY(page.Tree().Find(QStringLiteral("papers\\a b\\c.txt")));
+        QVERIFY(!page.Tree().Find(QStringLiteral("docs")));
+
+        user.AnswerName(QStringLiteral("fresh"));
+        page.OnNew();
+        QVERIFY(RowNames(table).contains(QStringLiteral("fresh")));
+        QVERIFY2(user.Texts().isEmpty(), qPrintable(user.Texts().join('\n')));
+
+        const QString expected = m_env->Scratch() + QStringLiteral("/expected");
+        QVERIFY(QDir().mkpath(expected));
+        QVERIFY(QProcess::execute("cp", {"-a", m_source + "/.", expected}) == 0);
+        QVERIFY(QProcess::execute("cp", {"-a", extra + "/.", expected}) == 0);
+        QVERIFY(QFile::remove(expected + "/readme.txt"));
+        QVERIFY(QDir().rename(expected + "/docs", expected + "/papers"));
+        QVERIFY(QDir().mkpath(expected + "/fresh"));
+        const QString staged = page.StagingPath();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QFileInfo::exists(staged + "/fresh") && page.Copier().RemainingBytes() <= 0, kWaitMs);
+        QVERIFY(!page.Copier().HasFailures());
+        // Nothing is left beside the staging area.
+        QTRY_COMPARE(
+            QDir(QFileInfo(staged).path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+        QVERIFY(QFile::remove(staged + QStringLiteral("/boot.catalog")));
+        const QString difference = IsoFixture::CompareTrees(expected, staged);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    void renameRefusesBadNames_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("dots") << "..";
+        QTest::newRow("separator") << "a/b";
+        QTest::newRow("backslash") << "..\\x";
+        QTest::newRow("sibling") << "boot";
+    }
+
+    void renameRefusesBadNames()
+    {
+        QFETCH(QString, typed);
+        ScriptedPrompter user;
+        CPage4 page;
+        page.InitializeUI();
+        page.show();
+        QVERIFY(Load(page, user, m_image));
+        QTableWidget* table = Table(page);
+        table->item(static_cast<int>(RowNames(table).indexOf("docs")), 0)
+            ->setCheckState(Qt::Checked);
+        user.AnswerName(typed);
+        page.OnRename();
+        QCOMPARE(user.Texts().size(), 1);
+        QVERIFY(page.Tree().Find(QStringLiteral("docs")));
+        QVERIFY(QFileInfo(page.StagingPath() + "/docs").isDir());
     }
 
     void notAnImageIsReported()
