@@ -1,6 +1,9 @@
 #include "pages/CPage4.h"
 
 #include "pages/ItemViews.h"
+#include "pages/MkisofsOutcome.h"
+#include "pages/MkisofsProgress.h"
+#include "pages/OutputTarget.h"
 #include "runtime/CRunCommandThread.h"
 #include "runtime/DebugCategories.h"
 #include "runtime/EditItems.h"
@@ -25,12 +28,15 @@
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -55,8 +61,9 @@ bool AcceptsChild(const Item& item)
 
 } // namespace
 
-CPage4::CPage4(QWidget* parent) : ImageDialog(parent)
+CPage4::CPage4(QWidget* parent) : ImageDialog(parent), m_progress(this)
 {
+    connect(&m_progress, &CProgressDialog::SigCancel, this, &CPage4::StopCreate);
     setObjectName(QStringLiteral("CPage4"));
 }
 
@@ -64,6 +71,13 @@ CPage4::~CPage4()
 {
     if (m_extractRunner)
         m_extractRunner->terminate();
+    if (m_createRunner) {
+        m_createRunner->terminate();
+        m_createRunner->wait();
+        QFile::remove(m_partPath);
+    }
+    if (m_waitLoop)
+        m_waitLoop->quit();
     if (m_busy)
         Util::EndWaitCursor();
 }
@@ -141,6 +155,7 @@ void CPage4::InitializeUI()
     connect(m_rename, qOverload<>(&CImageButton::clicked), this, &CPage4::OnRename);
     connect(m_delete, qOverload<>(&CImageButton::clicked), this, &CPage4::OnDelete);
     connect(m_new, qOverload<>(&CImageButton::clicked), this, &CPage4::OnNew);
+    connect(m_save, qOverload<>(&CImageButton::clicked), this, &CPage4::OnSave);
     connect(m_search, &QLineEdit::textChanged, this, &CPage4::OnSearch);
     connect(m_header, &SCheckBoxHeaderView::checkStausChange, this, &CPage4::slotSelectAll);
     connect(m_tree, &QTreeWidget::itemClicked, this, &CPage4::OnTreeCurrentChanged);
@@ -166,11 +181,11 @@ void CPage4::SetButtonsEnabled(bool enabled)
         Util::BeginWaitCursor();
         m_busy = true;
     }
-    for (CImageButton* button : {m_back, m_loadIso, m_add, m_rename, m_delete, m_new})
+    for (CImageButton* button : {m_back, m_loadIso, m_add, m_rename, m_delete, m_new, m_save})
         if (button)
             button->setEnabled(enabled);
-    // Export and save are not built yet.
-    for (CImageButton* button : {m_export, m_save})
+    // Export is not built yet.
+    for (CImageButton* button : {m_export})
         if (button)
             button->setEnabled(false);
 }
@@ -589,4 +604,164 @@ void CPage4::OnNew()
     // The empty source beside the area goes once it has been copied.
     SubmitTask(empty, QString(), CopyTask::Delete);
     RefreshViews();
+}
+
+void CPage4::OnSave()
+{
+    if (m_itemTree.root.children.isEmpty()) {
+        ShowMessage(QStringLiteral("Please add files or directorys first!"));
+        return;
+    }
+    if (m_unpackFailed || !m_plan) {
+        ShowMessage(QStringLiteral("The image could not be unpacked or read, so it cannot be "
+                                   "saved. Load it again."));
+        return;
+    }
+    const QString chosen = Util::SaveFileDialog(this, QStringLiteral("ISO Files(*.ISO)"));
+    if (chosen.isEmpty())
+        return;
+    const QString output = QFileInfo(chosen).absoluteFilePath();
+    if (m_staging.Contains(output) || output == m_imagePath) {
+        ShowMessage(QStringLiteral("The ISO file cannot be saved over the loaded image or inside "
+                                   "the staging folder. Choose another file."));
+        return;
+    }
+    const QString problem = OutputTarget::Problem(output, m_itemTree.TotalSize());
+    if (!problem.isEmpty()) {
+        ShowMessage(problem);
+        return;
+    }
+    m_cancelled = false;
+    m_progress.show();
+    m_progress.SetRange(0, 100);
+    m_progress.SetText(QStringLiteral("Extracting iso..."));
+    if (!WaitForStaging())
+        return;
+    if (m_unpackFailed || m_copier.HasFailures()) {
+        for (const QString& failure : m_copier.Failures())
+            Util::WriteLog(QStringLiteral("CPage4: staging task failed: ") + failure);
+        m_copier.ResetFailures();
+        m_progress.hide();
+        ShowMessage(QStringLiteral("Saving the ISO file failed: some files could not be staged "
+                                   "(unpacked, copied, renamed or removed). Check the free "
+                                   "space in %1.")
+                        .arg(m_staging.Path()));
+        return;
+    }
+    QString error;
+    QFile image(m_imagePath);
+    if (!image.open(QIODevice::ReadOnly) || !m_plan->Stage(image, m_staging.Path(), &error)) {
+        m_progress.hide();
+        ShowMessage(QStringLiteral("Saving the ISO file failed: the boot images could not be "
+                                   "kept (%1).")
+                        .arg(error.isEmpty() ? image.errorString() : error));
+        return;
+    }
+    m_outputPath = output;
+    StartBuild();
+}
+
+bool CPage4::WaitForStaging()
+{
+    QPointer<CPage4> self(this);
+    QString barrier;
+    for (;;) {
+        if (m_extractRunner) {
+            m_progress.SetText(QStringLiteral("Extracting iso..."));
+            m_progress.SetValue(m_ExtractProgress);
+        } else {
+            if (barrier.isEmpty()) {
+                ReleaseHeldTasks();
+                m_progress.SetText(QStringLiteral("Copy files and directories..."));
+                // Gone once every task queued before it has run.
+                barrier = m_staging.NewBarrier();
+                if (barrier.isEmpty())
+                    return false;
+                m_copier.AddTask(barrier, QString(), CopyTask::Delete);
+            }
+            if (!QFileInfo::exists(barrier))
+                return true;
+        }
+        QEventLoop loop;
+        m_waitLoop = &loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (!self)
+            return false;
+        m_waitLoop = nullptr;
+        if (m_cancelled)
+            return false;
+    }
+}
+
+void CPage4::StartBuild()
+{
+    m_progress.SetText(QStringLiteral("Saving ISO file..."));
+    m_progress.SetRange(0, MkisofsProgress::kRange);
+    m_progress.SetValue(0);
+    m_partPath = OutputTarget::PartPathFor(m_outputPath);
+    m_toolLines.clear();
+    m_createRunner = std::make_unique<CRunCommandThread>();
+    m_createRunner->SetCommand(ToolPaths::Resolve(ToolPaths::Mkisofs),
+                               m_plan->arguments +
+                                   QStringList{QStringLiteral("-o"), m_partPath, m_staging.Path()});
+    connect(m_createRunner.get(), &CRunCommandThread::standoutputline, this,
+            &CPage4::OnCreateOutput);
+    connect(m_createRunner.get(), &CRunCommandThread::sigfinished, this, &CPage4::OnCreateFinished);
+    SetButtonsEnabled(false);
+    m_createRunner->Start(QThread::InheritPriority);
+}
+
+void CPage4::OnCreateOutput(QString line)
+{
+    if (sender() && sender() != m_createRunner.get())
+        return;
+    if (const std::optional<int> value = MkisofsProgress::Parse(line))
+        m_progress.SetValue(*value);
+    else if (!line.trimmed().isEmpty() && m_toolLines.size() < 200)
+        m_toolLines << line;
+    qCDebug(lcToolOutput) << "CPage4::OnCreateOutput" << line;
+}
+
+void CPage4::OnCreateFinished()
+{
+    if (!m_createRunner || (sender() && sender() != m_createRunner.get()))
+        return;
+    const RunOutcome outcome = m_createRunner->Outcome();
+    Retire(std::move(m_createRunner));
+    m_progress.hide();
+    SetButtonsEnabled(true);
+    const QFileInfo part(m_partPath);
+    const QString folder = QFileInfo(m_outputPath).absolutePath();
+    const MkisofsOutcome::Cause cause =
+        MkisofsOutcome::CauseOf(outcome, m_toolLines, part.exists() ? part.size() : -1);
+    if (cause != MkisofsOutcome::NoCause) {
+        QFile::remove(m_partPath);
+        Util::WriteLog(
+            QStringLiteral("CPage4: genisoimage failed, exit code %1").arg(outcome.exitCode));
+        ShowMessage(MkisofsOutcome::Message(cause, folder, outcome.exitCode));
+        return;
+    }
+    QString problem;
+    if (!OutputTarget::Commit(m_partPath, m_outputPath, &problem)) {
+        ShowMessage(problem);
+        return;
+    }
+    Util::WriteLog(QStringLiteral("Save ISO file successfully :") + m_outputPath);
+    ShowFolderMessage(QStringLiteral("Save ISO file successfully!"), folder);
+}
+
+void CPage4::StopCreate()
+{
+    m_cancelled = true;
+    if (m_waitLoop)
+        m_waitLoop->quit();
+    if (m_createRunner) {
+        m_createRunner->terminate();
+        m_createRunner->wait();
+        Retire(std::move(m_createRunner));
+        QFile::remove(m_partPath);
+        SetButtonsEnabled(true);
+    }
+    m_progress.hide();
 }

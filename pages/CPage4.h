@@ -5,10 +5,12 @@
 #include "runtime/CopyTask.h"
 #include "runtime/ItemTree.h"
 #include "runtime/StagingArea.h"
+#include "widgets/CProgressDialog.h"
 #include "widgets/ImageDialog.h"
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -17,6 +19,7 @@
 class CImageButton;
 class CLineEdit;
 class CRunCommandThread;
+class QEventLoop;
 class QMenu;
 class QTableWidget;
 class QTableWidgetItem;
@@ -51,6 +54,8 @@ public:
     QString StagingPath() const { return m_staging.Path(); }
     bool IsListing() const { return m_listRunner != nullptr; }
     bool IsUnpacking() const { return m_extractRunner != nullptr; }
+    bool IsSaving() const { return m_createRunner != nullptr || m_waitLoop != nullptr; }
+    CProgressDialog& Progress() { return m_progress; }
     bool UnpackFailed() const { return m_unpackFailed; }
     const std::optional<BootPlan>& Plan() const { return m_plan; }
     int HeldTaskCount() const { return static_cast<int>(m_heldTasks.size()); }
@@ -70,6 +75,10 @@ public slots:
     void OnRename();
     void OnDelete();
     void OnNew();
+    void OnSave();
+    void StopCreate();
+    void OnCreateOutput(QString line);
+    void OnCreateFinished();
     void slotSelectAll(bool checked);
     void OnSearch();
     void OnListContextMenuRequest(QPoint pos);
@@ -86,6 +95,10 @@ private:
     QList<Item*> TickedItems() const;
     Item* ParentOf(const Item& item);
     void RefreshViews();
+    // Waits, with the GUI running, for the unpacking and every queued change;
+    // false when stopped or the page went meanwhile.
+    bool WaitForStaging();
+    void StartBuild();
 
     QString m_imagePath;
     Item* m_current = nullptr;
@@ -110,6 +123,13 @@ private:
     // Declared after the staging area: the copier stops before the area goes.
     CFileCopy m_copier;
     QList<CopyTask> m_heldTasks;
+    CProgressDialog m_progress;
+    std::unique_ptr<CRunCommandThread> m_createRunner;
+    QEventLoop* m_waitLoop = nullptr;
+    QString m_outputPath;
+    QString m_partPath;
+    QStringList m_toolLines;
+    bool m_cancelled = false;
     std::unique_ptr<CRunCommandThread> m_listRunner;
     std::unique_ptr<CRunCommandThread> m_extractRunner;
     std::vector<std::unique_ptr<CRunCommandThread>> m_retired;

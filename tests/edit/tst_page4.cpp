@@ -1,5 +1,7 @@
 #include "pages/CPage4.h"
 #include "pages/ItemViews.h"
+#include "runtime/BootPlan.h"
+#include "runtime/ToolPaths.h"
 #include "tests/extract/IsoFixture.h"
 #include "tests/support/Clicks.h"
 #include "tests/support/ScriptedPrompter.h"
@@ -256,6 +258,71 @@ private slots:
         QCOMPARE(user.Texts().size(), 1);
         QVERIFY(page.Tree().Find(QStringLiteral("docs")));
         QVERIFY(QFileInfo(page.StagingPath() + "/docs").isDir());
+    }
+
+    void saveKeepsNamesBytesAndVolume()
+    {
+        ScriptedPrompter user;
+        CPage4 page;
+        page.InitializeUI();
+        page.show();
+        QVERIFY(Load(page, user, m_image));
+        QTableWidget* table = Table(page);
+        table->item(static_cast<int>(RowNames(table).indexOf("readme.txt")), 0)
+            ->setCheckState(Qt::Checked);
+        page.OnDelete();
+        const QString out = m_env->Scratch() + QStringLiteral("/saved.iso");
+        user.AnswerSaveFile(out);
+        page.OnSave();
+        QTRY_VERIFY_WITH_TIMEOUT(!page.IsSaving(), kWaitMs);
+        QCOMPARE(user.Texts().size(), 1);
+        QVERIFY2(user.Texts().constFirst().contains("successfully"),
+                 qPrintable(user.Texts().join('\n')));
+        QVERIFY(!QFileInfo::exists(out + QStringLiteral(".part")));
+
+        const QString unpacked = m_env->Scratch() + QStringLiteral("/unpacked");
+        QCOMPARE(QProcess::execute("7zz", {"x", "-y", "-bso0", "-o" + unpacked, out, "-x![BOOT]"}),
+                 0);
+        QFile saved(out);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const std::optional<BootPlan> plan = BootPlan::ForImage(saved, nullptr);
+        QVERIFY(plan.has_value());
+        QVERIFY(plan->arguments.contains(QStringLiteral("ORVANE_EDIT")));
+        QCOMPARE(plan->arguments.count(QStringLiteral("-b")), 1);
+        QVERIFY(QFile::remove(unpacked + QLatin1Char('/') + plan->catalog));
+        const QString expected = m_env->Scratch() + QStringLiteral("/expected");
+        QCOMPARE(QProcess::execute("cp", {"-a", m_source, expected}), 0);
+        QVERIFY(QFile::remove(expected + "/readme.txt"));
+        const QString difference = IsoFixture::CompareTrees(expected, unpacked);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    void failedBuildIsNoSuccess_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::newRow("tool fails") << "/bin/false";
+        QTest::newRow("tool missing") << "/nonexistent/genisoimage";
+    }
+
+    void failedBuildIsNoSuccess()
+    {
+        QFETCH(QString, tool);
+        ScriptedPrompter user;
+        CPage4 page;
+        page.InitializeUI();
+        page.show();
+        QVERIFY(Load(page, user, m_image));
+        ToolPaths::SetOverride(ToolPaths::Mkisofs, tool);
+        const QString out = m_env->Scratch() + QStringLiteral("/failed.iso");
+        user.AnswerSaveFile(out);
+        page.OnSave();
+        QTRY_VERIFY_WITH_TIMEOUT(!page.IsSaving(), kWaitMs);
+        ToolPaths::SetOverride(ToolPaths::Mkisofs, QString());
+        QCOMPARE(user.Texts().size(), 1);
+        QVERIFY2(!user.Texts().constFirst().contains("success", Qt::CaseInsensitive),
+                 qPrintable(user.Texts().constFirst()));
+        QVERIFY(!QFileInfo::exists(out));
+        QVERIFY(!QFileInfo::exists(out + QStringLiteral(".part")));
     }
 
     void notAnImageIsReported()
