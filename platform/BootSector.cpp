@@ -1,0 +1,118 @@
+#include "platform/BootSector.h"
+
+#include "platform/UsbFormatter.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+constexpr int kSectorBytes = 512;
+constexpr int kSignatureOffset = 510;
+
+bool IsMbr(const QByteArray& sector)
+{
+    return sector.size() >= kSectorBytes &&
+           static_cast<unsigned char>(sector[kSignatureOffset]) == 0x55 &&
+           static_cast<unsigned char>(sector[kSignatureOffset + 1]) == 0xAA;
+}
+
+} // namespace
+
+QString BootSector::DefaultMbrCode()
+{
+    return QStringLiteral("/usr/lib/syslinux/mbr/mbr.bin");
+}
+
+bool BootSector::PutCode(QByteArray* sector, const QByteArray& code)
+{
+    if (!IsMbr(*sector) || code.isEmpty() || code.size() > kCodeBytes)
+        return false;
+    sector->replace(0, int(code.size()), code);
+    return true;
+}
+
+bool BootSector::MarkActive(QByteArray* sector, int number)
+{
+    if (!IsMbr(*sector) || number < 1 || number > 4)
+        return false;
+    for (int i = 0; i < 4; ++i)
+        (*sector)[kTableOffset + i * kEntryBytes] = char(i + 1 == number ? kActive : 0);
+    return true;
+}
+
+bool BootSector::WriteMbr(const QString& disk, const QString& codeFile, int partition,
+                          QString* error)
+{
+    QFile code(codeFile);
+    if (!code.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Boot sector failed: %1 cannot be read (package "
+                                "syslinux-common).")
+                     .arg(codeFile);
+        return false;
+    }
+    const QByteArray bytes = code.readAll();
+    QFile device(disk);
+    if (!device.open(QIODevice::ReadWrite)) {
+        *error = QStringLiteral("Boot sector failed: %1 cannot be opened.").arg(disk);
+        return false;
+    }
+    QByteArray sector = device.read(kSectorBytes);
+    if (!PutCode(&sector, bytes) || !MarkActive(&sector, partition)) {
+        *error = QStringLiteral("Boot sector failed: %1 has no MBR partition table.").arg(disk);
+        return false;
+    }
+    if (!device.seek(0) || device.write(sector) != sector.size() || !device.flush()) {
+        *error = QStringLiteral("Boot sector failed: %1 cannot be written.").arg(disk);
+        return false;
+    }
+    return true;
+}
+
+bool BootSector::InstallSyslinux(const QString& partition, QString* error)
+{
+    QString why;
+    if (!UsbFormatter::Run(QStringLiteral("syslinux"), {QStringLiteral("--install"), partition},
+                           &why)) {
+        *error = QStringLiteral("Boot sector failed: %1").arg(why);
+        return false;
+    }
+    if (!UsbFormatter::Run(QStringLiteral("mdir"),
+                           {QStringLiteral("-a"), QStringLiteral("-i"), partition,
+                            QStringLiteral("::/ldlinux.sys")},
+                           &why)) {
+        *error =
+            QStringLiteral("Boot sector failed: syslinux left no loader on %1.").arg(partition);
+        return false;
+    }
+    return true;
+}
+
+QString BootSector::IsolinuxConfig(const QStringList& paths)
+{
+    static const QStringList kCandidates{QStringLiteral("isolinux/isolinux.cfg"),
+                                         QStringLiteral("boot/isolinux/isolinux.cfg"),
+                                         QStringLiteral("isolinux.cfg")};
+    for (const QString& candidate : kCandidates) {
+        for (const QString& path : paths) {
+            QString relative = path;
+            while (relative.startsWith(QLatin1Char('/')))
+                relative.remove(0, 1);
+            if (relative.compare(candidate, Qt::CaseInsensitive) == 0)
+                return QLatin1Char('/') + relative;
+        }
+    }
+    return {};
+}
+
+QByteArray BootSector::ChainConfig(const QString& isolinuxConfig)
+{
+    if (isolinuxConfig.isEmpty())
+        return {};
+    QString folder = QFileInfo(isolinuxConfig).path();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return QStringLiteral("DEFAULT image\nLABEL image\n  CONFIG %1\n  APPEND %2\n")
+        .arg(isolinuxConfig, folder)
+        .toUtf8();
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// Makes an MBR stick start from a BIOS: syslinux's boot code in the disk's
+// first 440 bytes, the partition marked active, syslinux on the FAT
+// partition, and a configuration that hands over to the image's own menu.
+class BootSector final
+{
+public:
+    static constexpr int kCodeBytes = 440;
+    static constexpr int kTableOffset = 446;
+    static constexpr int kEntryBytes = 16;
+    static constexpr unsigned char kActive = 0x80;
+
+    // Debian's place of syslinux's MBR code (package syslinux-common).
+    static QString DefaultMbrCode();
+
+    // The sector with the code in front and the partition table left as it was.
+    // False when the sector is no MBR or the code is larger than 440 bytes.
+    static bool PutCode(QByteArray* sector, const QByteArray& code);
+    // Marks partition number (1..4) active and every other one inactive.
+    static bool MarkActive(QByteArray* sector, int number);
+
+    // Reads, changes and writes back the first sector of the disk.
+    static bool WriteMbr(const QString& disk, const QString& codeFile, int partition,
+                         QString* error);
+
+    // syslinux on the (unmounted) FAT partition, its files in the root folder
+    // (its own folder switch crashes mtools yet ends with success). The
+    // installed loader is looked for, since syslinux's exit code alone is no proof.
+    static bool InstallSyslinux(const QString& partition, QString* error);
+
+    // The first isolinux configuration among the image's paths, "/" in front;
+    // empty when it has none.
+    static QString IsolinuxConfig(const QStringList& paths);
+
+    // A syslinux.cfg that starts the image's own configuration, whose folder
+    // becomes the working folder; without one, an empty text.
+    static QByteArray ChainConfig(const QString& isolinuxConfig);
+};

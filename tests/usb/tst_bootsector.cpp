@@ -1,0 +1,208 @@
+#include "platform/BootSector.h"
+#include "platform/UsbFormatter.h"
+#include "runtime/ToolPaths.h"
+#include "tests/support/BootFixtures.h"
+#include "tests/support/QemuBoot.h"
+#include "tests/usb/LoopDisk.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+namespace {
+
+const qint64 kDiskBytes = 320LL * 1024 * 1024;
+
+QByteArray Mbr(bool signature)
+{
+    QByteArray sector(512, '\x11');
+    for (int i = 0; i < 4; ++i)
+        sector[BootSector::kTableOffset + i * BootSector::kEntryBytes] = char(i == 2 ? 0x80 : 0);
+    if (signature) {
+        sector[510] = char(0x55);
+        sector[511] = char(0xAA);
+    }
+    return sector;
+}
+
+QByteArray ReadHead(const QString& path, int bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(bytes) : QByteArray();
+}
+
+bool Tool(const QString& program, const QStringList& arguments, QString* output)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    const bool ran = process.waitForFinished(-1);
+    *output = QString::fromLocal8Bit(process.readAll());
+    return ran && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+} // namespace
+
+class TstBootSector final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void putCode_data();
+    void putCode();
+    void markActive_data();
+    void markActive();
+    void chainConfig_data();
+    void chainConfig();
+    void onLoopDevice();
+};
+
+void TstBootSector::putCode_data()
+{
+    QTest::addColumn<bool>("signature");
+    QTest::addColumn<int>("codeBytes");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("full code") << true << 440 << true;
+    QTest::newRow("short code") << true << 100 << true;
+    QTest::newRow("code too long") << true << 441 << false;
+    QTest::newRow("no MBR") << false << 440 << false;
+}
+
+void TstBootSector::putCode()
+{
+    QFETCH(bool, signature);
+    QFETCH(int, codeBytes);
+    QFETCH(bool, ok);
+    const QByteArray before = Mbr(signature);
+    QByteArray sector = before;
+    QCOMPARE(BootSector::PutCode(&sector, QByteArray(codeBytes, '\xC3')), ok);
+    if (!ok) {
+        QCOMPARE(sector, before);
+        return;
+    }
+    QCOMPARE(sector.left(codeBytes), QByteArray(codeBytes, '\xC3'));
+    QCOMPARE(sector.mid(codeBytes), before.mid(codeBytes)); // table and signature kept
+}
+
+void TstBootSector::markActive_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("first") << 1 << true;
+    QTest::newRow("fourth") << 4 << true;
+    QTest::newRow("zero") << 0 << false;
+    QTest::newRow("fifth") << 5 << false;
+}
+
+void TstBootSector::markActive()
+{
+    QFETCH(int, number);
+    QFETCH(bool, ok);
+    QByteArray sector = Mbr(true);
+    QCOMPARE(BootSector::MarkActive(&sector, number), ok);
+    for (int i = 1; ok && i <= 4; ++i) {
+        const unsigned char flag =
+            static_cast<unsigned char>(sector[BootSector::kTableOffset + (i - 1) * 16]);
+        QCOMPARE(flag, static_cast<unsigned char>(i == number ? 0x80 : 0));
+    }
+}
+
+void TstBootSector::chainConfig_data()
+{
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<QString>("config");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("isolinux") << QStringList{"README", "isolinux/isolinux.bin",
+                                             "isolinux/isolinux.cfg"}
+                              << "/isolinux/isolinux.cfg"
+                              << QByteArray(
+                                     "DEFAULT image\nLABEL image\n  CONFIG /isolinux/isolinux.cfg\n"
+                                     "  APPEND /isolinux/\n");
+    QTest::newRow("below boot, upper case")
+        << QStringList{"/BOOT/ISOLINUX/ISOLINUX.CFG"} << "/BOOT/ISOLINUX/ISOLINUX.CFG"
+        << QByteArray("DEFAULT image\nLABEL image\n  CONFIG /BOOT/ISOLINUX/ISOLINUX.CFG\n"
+                      "  APPEND /BOOT/ISOLINUX/\n");
+    QTest::newRow("none") << QStringList{"EFI/BOOT/BOOTX64.EFI", "boot/grub/grub.cfg"} << ""
+                          << QByteArray();
+}
+
+void TstBootSector::chainConfig()
+{
+    QFETCH(QStringList, paths);
+    QFETCH(QString, config);
+    QFETCH(QByteArray, text);
+    QCOMPARE(BootSector::IsolinuxConfig(paths), config);
+    QCOMPARE(BootSector::ChainConfig(config), text);
+}
+
+// The real boot code on a loop device, the stick filled from the isolinux
+// fixture with mtools (this kernel may not mount FAT), booted by SeaBIOS.
+void TstBootSector::onLoopDevice()
+{
+    if (geteuid() != 0)
+        QSKIP("loop devices need root");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    LoopDisk disk;
+    QString error;
+    if (!disk.Create(dir.filePath("stick.img"), kDiskBytes, QStringLiteral("c"), &error))
+        QSKIP(qPrintable(QStringLiteral("no loop device: ") + error));
+    QVERIFY2(UsbFormatter::MakeFileSystem(disk.Partition(), QStringLiteral("FAT32"),
+                                          QStringLiteral("ORVANE"), &error),
+             qPrintable(error));
+    QVERIFY2(BootSector::InstallSyslinux(disk.Partition(), &error), qPrintable(error));
+    QVERIFY2(BootSector::WriteMbr(disk.Disk(), BootSector::DefaultMbrCode(), 1, &error),
+             qPrintable(error));
+
+    const QByteArray code = ReadHead(BootSector::DefaultMbrCode(), 440);
+    const QByteArray head = ReadHead(dir.filePath("stick.img"), 512);
+    QCOMPARE(head.left(code.size()), code);
+    QCOMPARE(static_cast<unsigned char>(head[BootSector::kTableOffset]), BootSector::kActive);
+    QString output;
+    QVERIFY2(Tool("fsck.vfat", {"-n", disk.Partition()}, &output), qPrintable(output));
+    QVERIFY2(Tool("mdir", {"-a", "-i", disk.Partition(), "::/"}, &output), qPrintable(output));
+    QVERIFY2(output.contains(QLatin1String("ldlinux")), qPrintable(output));
+
+    // Fill it as the write does: the image unpacked, here copied in with mtools.
+    const BootFixtures::Fixture fixture = BootFixtures::Isolinux(dir.filePath("fixture"));
+    if (fixture.iso.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("no isolinux fixture: ") + fixture.error));
+    const QString tree = dir.filePath("tree");
+    QVERIFY2(Tool(ToolPaths::Resolve(ToolPaths::SevenZip),
+                  {"x", "-x![BOOT]", "-o" + tree + "/", fixture.iso}, &output),
+             qPrintable(output));
+    const QStringList top = QDir(tree).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QStringList copy{"-s", "-i", disk.Partition()};
+    for (const QString& entry : top)
+        copy << QDir(tree).filePath(entry);
+    copy << "::/";
+    QVERIFY2(Tool("mcopy", copy, &output), qPrintable(output));
+    QStringList paths;
+    for (const QString& entry : top)
+        if (QFileInfo(QDir(tree).filePath(entry)).isDir())
+            for (const QString& inner : QDir(QDir(tree).filePath(entry)).entryList(QDir::Files))
+                paths << entry + "/" + inner;
+    const QByteArray config = BootSector::ChainConfig(BootSector::IsolinuxConfig(paths));
+    QVERIFY2(!config.isEmpty(), qPrintable(paths.join(", ")));
+    QFile cfg(dir.filePath("syslinux.cfg"));
+    QVERIFY(cfg.open(QIODevice::WriteOnly) && cfg.write(config) == config.size());
+    cfg.close();
+    QVERIFY2(Tool("mcopy", {"-i", disk.Partition(), cfg.fileName(), "::/syslinux.cfg"}, &output),
+             qPrintable(output));
+    QVERIFY2(Tool("fsck.vfat", {"-n", disk.Partition()}, &output), qPrintable(output));
+
+    const QString missing = QemuBoot::Missing(QemuBoot::Firmware::Bios);
+    if (!missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    QString transcript;
+    QVERIFY2(QemuBoot::BootsTo(dir.filePath("stick.img"), QemuBoot::Firmware::Bios,
+                               QemuBoot::Medium::Disk, fixture.biosMarker, 90000, &transcript),
+             qPrintable(transcript));
+}
+
+QTEST_GUILESS_MAIN(TstBootSector)
+#include "tst_bootsector.moc"
