@@ -136,7 +136,7 @@ void CPage4::InitializeUI()
 
     m_menu = new QMenu(m_list);
     const QList<QPair<const char*, void (CPage4::*)()>> actions{{"Add(&A)", &CPage4::OnAdd},
-                                                                {"Export(&E)", nullptr},
+                                                                {"Export(&E)", &CPage4::OnExport},
                                                                 {"Rename(&R)", &CPage4::OnRename},
                                                                 {"Delete(&D)", &CPage4::OnDelete},
                                                                 {"New(&N)", &CPage4::OnNew}};
@@ -156,6 +156,7 @@ void CPage4::InitializeUI()
     connect(m_delete, qOverload<>(&CImageButton::clicked), this, &CPage4::OnDelete);
     connect(m_new, qOverload<>(&CImageButton::clicked), this, &CPage4::OnNew);
     connect(m_save, qOverload<>(&CImageButton::clicked), this, &CPage4::OnSave);
+    connect(m_export, qOverload<>(&CImageButton::clicked), this, &CPage4::OnExport);
     connect(m_search, &QLineEdit::textChanged, this, &CPage4::OnSearch);
     connect(m_header, &SCheckBoxHeaderView::checkStausChange, this, &CPage4::slotSelectAll);
     connect(m_tree, &QTreeWidget::itemClicked, this, &CPage4::OnTreeCurrentChanged);
@@ -181,13 +182,10 @@ void CPage4::SetButtonsEnabled(bool enabled)
         Util::BeginWaitCursor();
         m_busy = true;
     }
-    for (CImageButton* button : {m_back, m_loadIso, m_add, m_rename, m_delete, m_new, m_save})
+    for (CImageButton* button :
+         {m_back, m_loadIso, m_add, m_rename, m_delete, m_new, m_save, m_export})
         if (button)
             button->setEnabled(enabled);
-    // Export is not built yet.
-    for (CImageButton* button : {m_export})
-        if (button)
-            button->setEnabled(false);
 }
 
 void CPage4::Retire(std::unique_ptr<CRunCommandThread> runner)
@@ -666,6 +664,8 @@ bool CPage4::WaitForStaging()
     QPointer<CPage4> self(this);
     QString barrier;
     for (;;) {
+        if (m_cancelled)
+            return false;
         if (m_extractRunner) {
             m_progress.SetText(QStringLiteral("Extracting iso..."));
             m_progress.SetValue(m_ExtractProgress);
@@ -764,4 +764,64 @@ void CPage4::StopCreate()
         SetButtonsEnabled(true);
     }
     m_progress.hide();
+}
+
+void CPage4::OnExport()
+{
+    const QList<Item*> items = TickedItems();
+    if (items.isEmpty()) {
+        ShowMessage(QStringLiteral("Please select files or directorys in the list first."));
+        return;
+    }
+    const QString chosen = Util::OpenDirectoryDialog(this);
+    if (chosen.isEmpty())
+        return;
+    const QString dest = QFileInfo(chosen).absoluteFilePath();
+    if (m_staging.Contains(dest) || m_staging.LiesWithin(dest)) {
+        ShowMessage(QStringLiteral("Files cannot be exported into the program's staging folder. "
+                                   "Choose another folder."));
+        return;
+    }
+    // Paths, not Items: the views may change while the waits run.
+    QStringList paths;
+    for (const Item* item : items)
+        if (IsUsableItemPath(item->path))
+            paths << item->path;
+    m_cancelled = false;
+    m_progress.show();
+    m_progress.SetRange(0, 100);
+    m_progress.SetText(QStringLiteral("Extracting iso..."));
+    QPointer<CPage4> self(this);
+    if (!WaitForStaging()) {
+        if (self)
+            m_progress.hide();
+        return;
+    }
+    m_copier.ResetFailures();
+    // The staged copy carries every change made so far, renames included.
+    for (const QString& path : std::as_const(paths)) {
+        const QString source = m_staging.PathOf(path);
+        const QFileInfo entry(source);
+        m_copier.AddTask(source, entry.isDir() ? dest : dest + QLatin1Char('/') + entry.fileName(),
+                         CopyTask::Copy);
+    }
+    const bool copied = WaitForStaging();
+    if (!self)
+        return;
+    m_progress.hide();
+    if (!copied) {
+        m_copier.ClearTasks();
+        return;
+    }
+    if (m_unpackFailed || m_copier.HasFailures()) {
+        for (const QString& failure : m_copier.Failures())
+            Util::WriteLog(QStringLiteral("CPage4: export task failed: ") + failure);
+        m_copier.ResetFailures();
+        ShowMessage(QStringLiteral("Exporting failed: some entries could not be copied into %1. "
+                                   "Check the free space there.")
+                        .arg(dest));
+        return;
+    }
+    Util::WriteLog(QStringLiteral("Export Successfully :") + dest);
+    ShowFolderMessage(QStringLiteral("Export Successfully !"), dest);
 }

@@ -76,6 +76,7 @@ public slots:
     void OnDelete();
     void OnNew();
     void OnSave();
+    void OnExport();
     void StopCreate();
     void OnCreateOutput(QString line);
     void OnCreateFinished();

@@ -18,6 +18,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <memory>
@@ -323,6 +324,96 @@ private slots:
                  qPrintable(user.Texts().constFirst()));
         QVERIFY(!QFileInfo::exists(out));
         QVERIFY(!QFileInfo::exists(out + QStringLiteral(".part")));
+    }
+
+    // A staged file from a sub-folder and a folder added from disk and then
+    // renamed leave under the names the image now gives them.
+    void exportCopiesStagedEntries()
+    {
+        const QString extra = m_env->Scratch() + QStringLiteral("/extra");
+        QVERIFY(IsoFixture::WriteFile(extra + QStringLiteral("/pack/inner.txt"), "inner"));
+        ScriptedPrompter user;
+        CPage4 page;
+        page.InitializeUI();
+        page.show();
+        QVERIFY(Load(page, user, m_image));
+        QTableWidget* table = Table(page);
+        user.AnswerPickFilesAndFolders({extra + QStringLiteral("/pack")});
+        page.OnAdd();
+        table->item(static_cast<int>(RowNames(table).indexOf("pack")), 0)
+            ->setCheckState(Qt::Checked);
+        user.AnswerName(QStringLiteral("renamed"));
+        page.OnRename();
+
+        const QString dest = m_env->Scratch() + QStringLiteral("/dest");
+        QVERIFY(QDir().mkpath(dest));
+        ItemViews::SetAllChecked(table, false);
+        table->item(static_cast<int>(RowNames(table).indexOf("renamed")), 0)
+            ->setCheckState(Qt::Checked);
+        user.AnswerOpenDirectory(dest);
+        page.OnExport();
+        QCOMPARE(user.Texts().size(), 1);
+        QCOMPARE(user.Texts().constFirst(), QStringLiteral("Export Successfully !"));
+        QCOMPARE(IsoFixture::CompareEntries(extra + "/pack", dest + "/renamed"), QString());
+    }
+
+    void exportFromSubFolder()
+    {
+        ScriptedPrompter user;
+        CPage4 page;
+        page.InitializeUI();
+        page.show();
+        QVERIFY(Load(page, user, m_image));
+        QTableWidget* table = Table(page);
+        const int row = static_cast<int>(RowNames(table).indexOf("boot"));
+        table->setCurrentCell(row, 0);
+        page.OnListViewDoubleClicked();
+        QVERIFY(RowNames(table).contains(QStringLiteral("kernel.bin")));
+        table->item(static_cast<int>(RowNames(table).indexOf("kernel.bin")), 0)
+            ->setCheckState(Qt::Checked);
+        const QString dest = m_env->Scratch() + QStringLiteral("/dest");
+        QVERIFY(QDir().mkpath(dest));
+        user.AnswerOpenDirectory(dest);
+        page.OnExport();
+        QCOMPARE(user.Texts(), QStringList{QStringLiteral("Export Successfully !")});
+        QCOMPARE(IsoFixture::CompareEntries(m_source + "/boot/kernel.bin", dest + "/kernel.bin"),
+                 QString());
+    }
+
+    void stopDuringExportWaitEndsQuietly()
+    {
+        ScriptedPrompter user;
+        CPage4 page;
+        page.InitializeUI();
+        page.show();
+        QVERIFY(Load(page, user, m_image));
+        // A large file added from disk keeps the copier busy while Stop comes.
+        const QString big = m_env->Scratch() + QStringLiteral("/big.bin");
+        {
+            QFile file(big);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(qint64(512) << 20));
+        }
+        user.AnswerPickFilesAndFolders({big});
+        page.OnAdd();
+        QTableWidget* table = Table(page);
+        table->item(static_cast<int>(RowNames(table).indexOf("big.bin")), 0)
+            ->setCheckState(Qt::Checked);
+        const QString dest = m_env->Scratch() + QStringLiteral("/dest");
+        QVERIFY(QDir().mkpath(dest));
+        user.AnswerOpenDirectory(dest);
+        // The user presses Stop once the progress dialog shows the wait.
+        QTimer stop;
+        connect(&stop, &QTimer::timeout, &page, [&page, &stop]() {
+            if (page.Progress().isVisible()) {
+                stop.stop();
+                emit page.Progress().SigCancel();
+            }
+        });
+        stop.start(0);
+        page.OnExport();
+        QVERIFY2(user.Texts().isEmpty(), qPrintable(user.Texts().join('\n')));
+        QVERIFY(!page.Progress().isVisible());
+        QVERIFY(!page.IsSaving());
     }
 
     void notAnImageIsReported()
