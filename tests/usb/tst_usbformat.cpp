@@ -1,6 +1,9 @@
+#include "platform/Platform.h"
 #include "platform/UsbFormatter.h"
+#include "tests/support/FakePlatform.h"
 #include "tests/usb/LoopDisk.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -47,6 +50,8 @@ private slots:
     void formatOnLoop_data();
     void formatOnLoop();
     void mountOnLoop();
+    void fakeStick_data();
+    void fakeStick();
 };
 
 void TstUsbFormat::mkfsCommand_data()
@@ -187,6 +192,43 @@ void TstUsbFormat::mountOnLoop()
     QCOMPARE(Check(QStringLiteral("mdir"),
                    {QStringLiteral("-i"), disk.Partition(), QStringLiteral("::/probe")}, &output),
              0);
+}
+
+// The fake machine used by page tests: a folder stands for the stick.
+void TstUsbFormat::fakeStick_data()
+{
+    QTest::addColumn<QString>("failingStep");
+    QTest::addColumn<bool>("formatted");
+    QTest::addColumn<bool>("unmounted");
+    QTest::newRow("all work") << "" << true << true;
+    QTest::newRow("format fails") << "format" << false << true;
+    QTest::newRow("unmount fails") << "unmount" << true << false;
+}
+
+void TstUsbFormat::fakeStick()
+{
+    QFETCH(QString, failingStep);
+    QFETCH(bool, formatted);
+    QFETCH(bool, unmounted);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString stick = dir.filePath("stick");
+    QVERIFY(QDir().mkpath(stick + "/old"));
+    FakePlatform machine;
+    machine.SetStickFolder("/dev/sdz1", stick);
+    if (!failingStep.isEmpty())
+        machine.FailStep(failingStep, "broken " + failingStep);
+
+    const FormatOutcome outcome = Platform::Current().FormatVolume("/dev/sdz1", "FAT32", "ORVANE");
+    QCOMPARE(outcome.ok, formatted);
+    QCOMPARE(outcome.mountPoint, formatted ? stick : QString());
+    QCOMPARE(QDir(stick + "/old").exists(), !formatted); // nothing lost on failure
+    QCOMPARE(outcome.error, formatted ? QString() : QStringLiteral("broken format"));
+    QString error;
+    QCOMPARE(Platform::Current().UnmountVolume("/dev/sdz1", &error), unmounted);
+    QCOMPARE(error, unmounted ? QString() : QStringLiteral("broken unmount"));
+    QCOMPARE(machine.StickCalls(),
+             (QStringList{"format /dev/sdz1 FAT32 ORVANE", "unmount /dev/sdz1"}));
 }
 
 QTEST_GUILESS_MAIN(TstUsbFormat)
