@@ -416,6 +416,45 @@ private slots:
         QVERIFY(!page.IsSaving());
     }
 
+    // Changes made while the image unpacks are held, then applied over the
+    // unpacked tree; a second load meanwhile is refused.
+    void changesDuringUnpackingAreHeld()
+    {
+        ToolPaths::SetOverride(ToolPaths::SevenZip,
+                               QStringLiteral(ORVANE_TEST_DIR "/edit/slow7z.sh"));
+        qputenv("SLOW7Z_DELAY", "2");
+        ScriptedPrompter user;
+        CPage4 page;
+        page.InitializeUI();
+        page.show();
+        user.AnswerOpenFile(m_image);
+        QVERIFY(TestClicks::Click(Button(page, "loadiso")));
+        QVERIFY(QTest::qWaitFor([&page]() { return !page.IsListing(); }, kWaitMs));
+        QVERIFY(page.IsUnpacking());
+        QTableWidget* table = Table(page);
+        table->item(static_cast<int>(RowNames(table).indexOf("readme.txt")), 0)
+            ->setCheckState(Qt::Checked);
+        page.OnDelete();
+        ItemViews::SetAllChecked(table, false);
+        table->item(static_cast<int>(RowNames(table).indexOf("docs")), 0)
+            ->setCheckState(Qt::Checked);
+        user.AnswerName(QStringLiteral("papers"));
+        page.OnRename();
+        QCOMPARE(page.HeldTaskCount(), 2);
+
+        page.OnLoadISO();
+        QCOMPARE(user.Texts().size(), 1);
+        QVERIFY(page.IsUnpacking());
+
+        QVERIFY(QTest::qWaitFor([&page]() { return !page.IsUnpacking(); }, kWaitMs));
+        ToolPaths::SetOverride(ToolPaths::SevenZip, QString());
+        QCOMPARE(page.HeldTaskCount(), 0);
+        const QString staged = page.StagingPath();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(staged + "/papers/a b/c.txt").isFile(), kWaitMs);
+        QTRY_VERIFY(!QFileInfo::exists(staged + "/readme.txt"));
+        QVERIFY(!QFileInfo::exists(staged + "/docs"));
+    }
+
     void notAnImageIsReported()
     {
         const QString bogus = m_env->Scratch() + QStringLiteral("/bogus.iso");
