@@ -345,6 +345,11 @@ void CPage4::OnLineOutput(QString line)
     }
     if (!m_listing || parsed.kind != ListingParser::Entry || IsBootPseudoEntry(parsed.item.path))
         return;
+    // The old boot catalog is rebuilt by the save; as an entry it could only be broken.
+    if (m_plan && !m_plan->oldCatalog.isEmpty() &&
+        QString(parsed.item.path).replace(QLatin1Char('\\'), QLatin1Char('/')) ==
+            m_plan->oldCatalog)
+        return;
     m_itemTree.Insert(parsed.item);
 }
 

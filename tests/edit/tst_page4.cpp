@@ -142,6 +142,7 @@ private slots:
         QVERIFY(rows.contains(QStringLiteral("readme.txt")));
         QVERIFY(rows.contains(QStringLiteral("boot")));
         QVERIFY(!rows.contains(QStringLiteral("[BOOT]")));
+        QVERIFY(!rows.contains(QStringLiteral("boot.catalog")));
         QVERIFY(!page.Tree().Find(QStringLiteral("[BOOT]")));
         // The staged copy is the source tree, byte for byte, with no boot pseudo
         // entries; the image's own catalog file is staged too (the save replaces it).
