@@ -51,14 +51,6 @@ const char* const kViewStyle =
 
 const QString kBootEntry = QStringLiteral("[BOOT]");
 
-// The filter of the table being filled; FillTable takes a plain function.
-QString g_filter;
-
-bool AcceptsChild(const Item& item)
-{
-    return CPage4::MatchesFilter(item.path, g_filter);
-}
-
 } // namespace
 
 CPage4::CPage4(QWidget* parent) : ImageDialog(parent), m_progress(this)
@@ -390,8 +382,9 @@ void CPage4::RefreshListView()
 {
     if (!m_list)
         return;
-    g_filter = m_search ? m_search->text() : QString();
-    ItemViews::FillTable(m_list, m_current, &AcceptsChild);
+    const QString filter = m_search ? m_search->text() : QString();
+    ItemViews::FillTable(m_list, m_current,
+                         [&filter](const Item& item) { return MatchesFilter(item.path, filter); });
 }
 
 void CPage4::AddTreeItems(Item* item, QTreeWidget* view, QTreeWidgetItem* parent)

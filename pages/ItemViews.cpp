@@ -117,7 +117,7 @@ void FillTree(QTreeWidget* tree, const QString& rootName, Item* root)
     top->setExpanded(true);
 }
 
-void FillTable(QTableWidget* table, Item* current, bool (*accepts)(const Item&))
+void FillTable(QTableWidget* table, Item* current, const std::function<bool(const Item&)>& accepts)
 {
     table->setRowCount(0);
     if (!current)

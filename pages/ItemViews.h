@@ -4,6 +4,8 @@
 
 #include <QIcon>
 
+#include <functional>
+
 class QTableWidget;
 class QTableWidgetItem;
 class QTreeWidget;
@@ -53,7 +55,8 @@ void FillTree(QTreeWidget* tree, const QString& rootName, Item* root);
 
 // One row per child of current (none when current is null); a child is shown
 // only when accepts says so (no test: every child).
-void FillTable(QTableWidget* table, Item* current, bool (*accepts)(const Item&) = nullptr);
+void FillTable(QTableWidget* table, Item* current,
+               const std::function<bool(const Item&)>& accepts = {});
 
 // Selects the node of current, expanding it and its parent.
 void SelectNode(QTreeWidget* tree, Item* current);
