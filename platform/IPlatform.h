@@ -10,7 +10,7 @@
 #include <QStringList>
 
 // The machine underneath the pages: what tests replace with a fake whose
-// "stick" is a folder. Drives, formatting and boot sectors join later.
+// "stick" is a folder.
 class IPlatform
 {
 public:
@@ -57,6 +57,16 @@ public:
     {
         FormatOutcome outcome;
         outcome.error = QStringLiteral("Formatting a stick is not available on this system.");
+        return outcome;
+    }
+    // Makes a freshly formatted volume start from a BIOS: boot code in the
+    // disk's master boot record, the partition marked active and, on FAT, a
+    // boot loader on the volume. The volume is mounted again afterwards; the
+    // outcome hands back the mount point.
+    virtual FormatOutcome WriteBootSector(const QString& /*node*/, const QString& /*fileSystem*/)
+    {
+        FormatOutcome outcome;
+        outcome.error = QStringLiteral("Writing a boot sector is not available on this system.");
         return outcome;
     }
     // Writes the data out and unmounts every mount of the volume, so that the

@@ -1,5 +1,6 @@
 #include "platform/LinuxPlatform.h"
 
+#include "platform/BootSector.h"
 #include "platform/LinuxScsi.h"
 #include "platform/SysfsDrives.h"
 #include "platform/UsbFormatter.h"
@@ -14,6 +15,12 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+
+namespace {
+
+const QString kMountRoot = QStringLiteral("/run/orvane");
+
+} // namespace
 
 quint64 LinuxPlatform::VolumeCapacity(const QString& path)
 {
@@ -81,11 +88,41 @@ FormatOutcome LinuxPlatform::FormatVolume(const QString& node, const QString& fi
                                           const QString& label)
 {
     // UDisks2 is not asked yet: the tools run directly, which needs root.
-    return UsbFormatter::Format(node, fileSystem, label, QStringLiteral("/run/orvane"));
+    return UsbFormatter::Format(node, fileSystem, label, kMountRoot);
 }
 
 bool LinuxPlatform::UnmountVolume(const QString& node, QString* error)
 {
     ::sync();
     return UsbFormatter::Unmount(node, error);
+}
+
+FormatOutcome LinuxPlatform::WriteBootSector(const QString& node, const QString& fileSystem)
+{
+    FormatOutcome outcome;
+    if (geteuid() != 0) {
+        outcome.error = QStringLiteral("Writing the boot sector needs administrator rights; run "
+                                       "the program as root.");
+        return outcome;
+    }
+    const SysfsDrives::Place place = SysfsDrives().PlaceOf(node);
+    if (place.disk.isEmpty()) {
+        outcome.error = QStringLiteral("%1 is not a disk or partition of this machine.").arg(node);
+        return outcome;
+    }
+    // The loader is put on the volume while nothing has it mounted.
+    if (!UsbFormatter::Unmount(node, &outcome.error))
+        return outcome;
+    if (fileSystem == QLatin1String("FAT32") || fileSystem == QLatin1String("FAT")) {
+        if (!BootSector::InstallSyslinux(node, &outcome.error))
+            return outcome;
+    }
+    // A volume without a partition table starts from its own boot record,
+    // which the boot code of a master boot record would overwrite.
+    if (place.partition > 0 && !BootSector::WriteMbr(place.disk, BootSector::DefaultMbrCode(),
+                                                     place.partition, &outcome.error))
+        return outcome;
+    outcome.mountPoint = UsbFormatter::Mount(node, kMountRoot, &outcome.error);
+    outcome.ok = !outcome.mountPoint.isEmpty();
+    return outcome;
 }

@@ -18,5 +18,6 @@ public:
                         int dataLength, ScsiDirection direction) override;
     FormatOutcome FormatVolume(const QString& node, const QString& fileSystem,
                                const QString& label) override;
+    FormatOutcome WriteBootSector(const QString& node, const QString& fileSystem) override;
     bool UnmountVolume(const QString& node, QString* error) override;
 };

@@ -151,3 +151,20 @@ DriveType SysfsDrives::TypeOf(const QString& node) const
     }
     return DriveType::Unknown;
 }
+
+SysfsDrives::Place SysfsDrives::PlaceOf(const QString& node) const
+{
+    const QString name = NameOf(node);
+    if (name.isEmpty())
+        return {};
+    const QStringList disks = Disks();
+    for (const QString& disk : disks) {
+        if (disk == name)
+            return {node, 0};
+        const QString number = BlockDir() + QLatin1Char('/') + disk + QLatin1Char('/') + name +
+                               QStringLiteral("/partition");
+        if (QFileInfo::exists(number))
+            return {m_devRoot + QLatin1Char('/') + disk, int(ReadNumber(number))};
+    }
+    return {};
+}

@@ -21,6 +21,15 @@ public:
     // Device nodes of the volumes on removable disks: each partition, or the
     // disk itself when it has none. Disks without a medium are left out.
     QStringList RemovableDrives() const;
+    // Where a volume lies: the device node of its disk and its partition
+    // number, or the node itself and 0 when the volume is a whole disk.
+    struct Place
+    {
+        QString disk;
+        int partition = 0;
+    };
+    Place PlaceOf(const QString& node) const;
+
     // The kind of drive behind a device node; Unknown for anything else.
     DriveType TypeOf(const QString& node) const;
 

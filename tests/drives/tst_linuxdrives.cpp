@@ -150,6 +150,32 @@ private slots:
         QTEST(int(SysfsDrives(m_tree.Root(), "/dev").TypeOf(node)), "type");
     }
 
+    // The boot code goes to the disk of a volume, never to a volume itself.
+    void placeOf_data()
+    {
+        QTest::addColumn<QString>("node");
+        QTest::addColumn<QString>("disk");
+        QTest::addColumn<int>("partition");
+        QTest::newRow("first volume") << "/dev/sdb1"
+                                      << "/dev/sdb" << 1;
+        QTest::newRow("logical volume") << "/dev/sdb5"
+                                        << "/dev/sdb" << 5;
+        QTest::newRow("disk without table") << "/dev/sdc"
+                                            << "/dev/sdc" << 0;
+        QTest::newRow("gone") << "/dev/sdq1"
+                              << "" << 0;
+        QTest::newRow("climbing out") << "/dev/../sdb1"
+                                      << "" << 0;
+    }
+
+    void placeOf()
+    {
+        QFETCH(QString, node);
+        const SysfsDrives::Place place = SysfsDrives(m_tree.Root(), "/dev").PlaceOf(node);
+        QTEST(place.disk, "disk");
+        QTEST(place.partition, "partition");
+    }
+
     void missingTreeGivesNothing()
     {
         const SysfsDrives drives(m_tree.Root() + QStringLiteral("/nothing"), "/dev");

@@ -56,7 +56,8 @@ void FakePlatform::AddOpticalDrive(const OpticalDrive& drive)
 
 void FakePlatform::AddRemovableDrive(const QString& node, quint64 capacity)
 {
-    m_removable.append(node);
+    if (!m_removable.contains(node))
+        m_removable.append(node);
     m_capacities.insert(node, capacity);
 }
 
@@ -183,10 +184,17 @@ void FakePlatform::FailStep(const QString& step, const QString& error)
     m_failures.insert(step, error);
 }
 
+void FakePlatform::RecordStickCall(const QString& call)
+{
+    m_stickCalls << call;
+    if (m_observer)
+        m_observer(call);
+}
+
 FormatOutcome FakePlatform::FormatVolume(const QString& node, const QString& fileSystem,
                                          const QString& label)
 {
-    m_stickCalls << QStringLiteral("format %1 %2 %3").arg(node, fileSystem, label);
+    RecordStickCall(QStringLiteral("format %1 %2 %3").arg(node, fileSystem, label));
     FormatOutcome outcome;
     if (m_failures.contains(QStringLiteral("format"))) {
         outcome.error = m_failures.value(QStringLiteral("format"));
@@ -203,9 +211,24 @@ FormatOutcome FakePlatform::FormatVolume(const QString& node, const QString& fil
     return outcome;
 }
 
+FormatOutcome FakePlatform::WriteBootSector(const QString& node, const QString& fileSystem)
+{
+    RecordStickCall(QStringLiteral("bootsector %1 %2").arg(node, fileSystem));
+    FormatOutcome outcome;
+    if (m_failures.contains(QStringLiteral("bootsector"))) {
+        outcome.error = m_failures.value(QStringLiteral("bootsector"));
+        return outcome;
+    }
+    outcome.mountPoint = m_stickFolders.value(node);
+    outcome.ok = !outcome.mountPoint.isEmpty();
+    if (!outcome.ok)
+        outcome.error = QStringLiteral("Boot sector failed: no folder stands for %1.").arg(node);
+    return outcome;
+}
+
 bool FakePlatform::UnmountVolume(const QString& node, QString* error)
 {
-    m_stickCalls << QStringLiteral("unmount %1").arg(node);
+    RecordStickCall(QStringLiteral("unmount %1").arg(node));
     if (m_failures.contains(QStringLiteral("unmount"))) {
         *error = m_failures.value(QStringLiteral("unmount"));
         return false;

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Stands in for the machine in tests: installs itself as the platform for its
 // lifetime and holds drives the test describes. Optical drives answer the
 // address question and INQUIRY as configured; removable drives are device
@@ -44,6 +46,7 @@ public:
 
     void AddOpticalDrive(const OpticalDrive& drive);
     void AddRemovableDrive(const QString& node, quint64 capacity = 0);
+    // Adding a drive again changes its capacity.
     // Unplugs a drive of either kind.
     void RemoveDrive(const QString& node);
     void ClearDrives();
@@ -57,11 +60,15 @@ public:
 
     // Sticks: a folder stands for the mounted file system of a node. Formatting
     // empties the folder and hands it back; a failure text set for a step
-    // ("format", "unmount") makes that step fail with it.
+    // ("format", "bootsector", "unmount") makes that step fail with it.
     void SetStickFolder(const QString& node, const QString& folder);
     void FailStep(const QString& step, const QString& error);
-    // Every stick call as "format <node> <file system> <label>" or "unmount <node>".
+    // Every stick call as "format <node> <file system> <label>",
+    // "bootsector <node> <file system>" or "unmount <node>".
     const QStringList& StickCalls() const { return m_stickCalls; }
+    // Called with each stick call as it is made (on the caller's thread), e.g.
+    // to look at the page at that moment.
+    void OnStickCall(std::function<void(const QString&)> observer) { m_observer = observer; }
 
     quint64 VolumeCapacity(const QString& path) override;
     QList<OpticalDriveInfo> OpticalDrives() override;
@@ -74,10 +81,12 @@ public:
                         int dataLength, ScsiDirection direction) override;
     FormatOutcome FormatVolume(const QString& node, const QString& fileSystem,
                                const QString& label) override;
+    FormatOutcome WriteBootSector(const QString& node, const QString& fileSystem) override;
     bool UnmountVolume(const QString& node, QString* error) override;
 
 private:
     const OpticalDrive* DriveOf(int handle) const;
+    void RecordStickCall(const QString& call);
 
     QList<OpticalDrive> m_optical;
     QStringList m_removable;
@@ -88,4 +97,5 @@ private:
     QMap<QString, QString> m_stickFolders;
     QMap<QString, QString> m_failures;
     QStringList m_stickCalls;
+    std::function<void(const QString&)> m_observer;
 };
