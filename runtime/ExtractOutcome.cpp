@@ -44,6 +44,12 @@ void ExtractOutcome::AddLine(const QString& raw)
         m_errorLines << trimmed;
         return;
     }
+    // An image 7-Zip cannot open: "ERROR: <path>" comes first, the reason on
+    // the line after it.
+    if (trimmed.startsWith(QLatin1String("Cannot open the file as archive"))) {
+        m_errorLines << QStringLiteral("as archive");
+        return;
+    }
     // An error text can follow a progress text on the same line.
     const qsizetype at = raw.indexOf(QLatin1String("ERROR: "));
     if (at < 0)

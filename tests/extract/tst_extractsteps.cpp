@@ -165,6 +165,10 @@ private slots:
         QTest::newRow("not an image")
             << QStringList{"ERROR: /tmp/text.iso : Cannot open the file as archive", "Errors: 1"}
             << 2 << int(ExtractOutcome::NotAnImage) << QStringList{};
+        QTest::newRow("not an image, reason on its own line")
+            << QStringList{"  0M Scan /tmp/               ERROR: /tmp/text.iso",
+                           "Cannot open the file as archive", "Can't open as archive: 1"}
+            << 2 << int(ExtractOutcome::NotAnImage) << QStringList{};
         QTest::newRow("truncated image")
             << QStringList{"ERRORS:",
                            "Unexpected end of archive",
