@@ -60,6 +60,11 @@ void CommDialog::SetText(const QString& text)
     FitWrappedLabel();
 }
 
+QString CommDialog::Text() const
+{
+    return m_label->text();
+}
+
 void CommDialog::EnableWordWrap()
 {
     m_label->setWordWrap(true);

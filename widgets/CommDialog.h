@@ -17,6 +17,7 @@ public:
     explicit CommDialog(QWidget* parent = nullptr);
 
     void SetText(const QString& text);
+    QString Text() const;
     void EnableWordWrap();
     // Hides cancel and centres OK on its own row.
     void ShowOKOnly();
