@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/FormatOutcome.h"
+
+#include <QString>
+
+// Formats, mounts and unmounts a stick's volume through the UDisks2 daemon on
+// the system bus, so that no root rights are needed; polkit decides, and a
+// desktop's agent may ask the user. Every call blocks until the daemon answers.
+//
+// UDisks2 2.9 (Debian 12) takes no mkfs arguments: the daemon's mkfs picks the
+// cluster size, and for "vfat" also FAT16 or FAT32 from the volume's size
+// (FAT16 below 512 MiB). "FAT32" and "FAT" therefore make the same thing here.
+class UDisks2Volume final
+{
+public:
+    // The Block.Format type for "FAT32", "FAT", "NTFS" or "exFAT"; empty for others.
+    static QString FormatType(const QString& fileSystem);
+
+    // The system bus has the daemon, running or activatable.
+    static bool Available();
+
+    // Unmounts node's file system, makes a new one with label, mounts it and
+    // hands back the mount point; the error names the step that failed.
+    static FormatOutcome Format(const QString& node, const QString& fileSystem,
+                                const QString& label);
+
+    // Syncs, then unmounts every mount of node. False with the reason in error.
+    static bool Unmount(const QString& node, QString* error);
+};
