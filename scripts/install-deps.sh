@@ -22,6 +22,8 @@ if [[ "${1:-}" == "--tests" ]]; then
         xvfb xauth imagemagick
         # boot fixtures and boot checks
         isolinux xorriso grub-pc-bin grub-efi-amd64-bin qemu-system-x86 ovmf
+        # formatting through the UDisks2 daemon on a private system bus
+        udisks2 udev
     )
 fi
 
