@@ -3,6 +3,7 @@
 #include "platform/BootSector.h"
 #include "platform/LinuxScsi.h"
 #include "platform/SysfsDrives.h"
+#include "platform/UDisks2Volume.h"
 #include "platform/UsbFormatter.h"
 
 #include <QFile>
@@ -87,12 +88,17 @@ int LinuxPlatform::SendScsiCommand(int handle, const unsigned char* cdb, int cdb
 FormatOutcome LinuxPlatform::FormatVolume(const QString& node, const QString& fileSystem,
                                           const QString& label)
 {
-    // UDisks2 is not asked yet: the tools run directly, which needs root.
-    return UsbFormatter::Format(node, fileSystem, label, kMountRoot);
+    // As root the tools run directly: only they can force FAT32 and 4096-byte
+    // clusters. Otherwise the system's UDisks2 formats, if it runs.
+    if (geteuid() == 0 || !UDisks2Volume::Available())
+        return UsbFormatter::Format(node, fileSystem, label, kMountRoot);
+    return UDisks2Volume::Format(node, fileSystem, label);
 }
 
 bool LinuxPlatform::UnmountVolume(const QString& node, QString* error)
 {
+    if (geteuid() != 0 && UDisks2Volume::Available())
+        return UDisks2Volume::Unmount(node, error);
     ::sync();
     return UsbFormatter::Unmount(node, error);
 }
