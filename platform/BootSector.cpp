@@ -88,12 +88,16 @@ bool BootSector::InstallSyslinux(const QString& partition, QString* error)
     return true;
 }
 
+QStringList BootSector::IsolinuxConfigNames()
+{
+    return {QStringLiteral("isolinux/isolinux.cfg"), QStringLiteral("boot/isolinux/isolinux.cfg"),
+            QStringLiteral("isolinux.cfg")};
+}
+
 QString BootSector::IsolinuxConfig(const QStringList& paths)
 {
-    static const QStringList kCandidates{QStringLiteral("isolinux/isolinux.cfg"),
-                                         QStringLiteral("boot/isolinux/isolinux.cfg"),
-                                         QStringLiteral("isolinux.cfg")};
-    for (const QString& candidate : kCandidates) {
+    const QStringList candidates = IsolinuxConfigNames();
+    for (const QString& candidate : candidates) {
         for (const QString& path : paths) {
             QString relative = path;
             while (relative.startsWith(QLatin1Char('/')))

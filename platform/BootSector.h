@@ -33,6 +33,9 @@ public:
     // installed loader is looked for, since syslinux's exit code alone is no proof.
     static bool InstallSyslinux(const QString& partition, QString* error);
 
+    // The places an image keeps its isolinux configuration, in the order they are looked for.
+    static QStringList IsolinuxConfigNames();
+
     // The first isolinux configuration among the image's paths, "/" in front;
     // empty when it has none.
     static QString IsolinuxConfig(const QStringList& paths);

@@ -13,6 +13,9 @@ packages=(
     7zip genisoimage wodim
     # USB sticks: file systems and the BIOS boot code
     dosfstools ntfs-3g exfatprogs syslinux syslinux-common mtools
+    # GRUB loaders made for sticks of GRUB images (only the files; nothing is
+    # installed onto this machine's own disks)
+    grub-common grub-pc-bin grub-efi-amd64-bin
     # unmounting and mounting a stick, and partitioning the test disks
     mount fdisk
 )
@@ -21,7 +24,7 @@ if [[ "${1:-}" == "--tests" ]]; then
         # offscreen and real-window screenshots
         xvfb xauth imagemagick
         # boot fixtures and boot checks
-        isolinux xorriso grub-pc-bin grub-efi-amd64-bin qemu-system-x86 ovmf
+        isolinux xorriso qemu-system-x86 ovmf
         # formatting through the UDisks2 daemon on a private system bus
         udisks2 udev
     )

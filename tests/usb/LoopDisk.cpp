@@ -30,6 +30,24 @@ QString LoopDisk::Attach(const QStringList& arguments, QString* error)
 
 bool LoopDisk::Create(const QString& file, qint64 bytes, const QString& type, QString* error)
 {
+    return Make(file, bytes, QStringLiteral("start=2048, type=%1\n").arg(type).toUtf8(),
+                bytes - kPartitionStart, error);
+}
+
+bool LoopDisk::CreateGpt(const QString& file, qint64 bytes, const QString& type, QString* error)
+{
+    const qint64 partitionBytes = bytes - 2 * kPartitionStart;
+    return Make(file, bytes,
+                QStringLiteral("label: gpt\nstart=2048, size=%1, type=%2\n")
+                    .arg(partitionBytes / 512)
+                    .arg(type)
+                    .toUtf8(),
+                partitionBytes, error);
+}
+
+bool LoopDisk::Make(const QString& file, qint64 bytes, const QByteArray& table,
+                    qint64 partitionBytes, QString* error)
+{
     QFile image(file);
     if (!image.open(QIODevice::WriteOnly) || !image.resize(bytes)) {
         *error = QStringLiteral("the disk file cannot be made");
@@ -38,7 +56,7 @@ bool LoopDisk::Create(const QString& file, qint64 bytes, const QString& type, QS
     image.close();
     QProcess sfdisk;
     sfdisk.start(QStringLiteral("sfdisk"), {QStringLiteral("-q"), file});
-    sfdisk.write(QStringLiteral("start=2048, type=%1\n").arg(type).toUtf8());
+    sfdisk.write(table);
     sfdisk.closeWriteChannel();
     if (!sfdisk.waitForFinished(-1) || sfdisk.exitCode() != 0) {
         *error = QStringLiteral("sfdisk failed: %1")
@@ -50,7 +68,7 @@ bool LoopDisk::Create(const QString& file, qint64 bytes, const QString& type, QS
         return false;
     m_partition = Attach({QStringLiteral("-f"), QStringLiteral("--show"), QStringLiteral("-o"),
                           QString::number(kPartitionStart), QStringLiteral("--sizelimit"),
-                          QString::number(bytes - kPartitionStart), file},
+                          QString::number(partitionBytes), file},
                          error);
     return !m_partition.isEmpty();
 }
