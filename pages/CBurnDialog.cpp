@@ -2,12 +2,17 @@
 
 #include "pages/BurnCommand.h"
 #include "pages/BurnProgress.h"
+#include "pages/CallAside.h"
 #include "pages/DriveMatcher.h"
 #include "pages/DriveRows.h"
+#include "pages/UsbImageScan.h"
+#include "pages/UsbWritePlan.h"
 #include "platform/IPlatform.h"
 #include "platform/Platform.h"
+#include "platform/StickBootFiles.h"
 #include "runtime/CRunCommandThread.h"
 #include "runtime/DebugCategories.h"
+#include "runtime/ExtractOutcome.h"
 #include "runtime/ToolPaths.h"
 #include "widgets/CImageButton.h"
 #include "widgets/CMyComboBox.h"
@@ -202,7 +207,7 @@ void CBurnDialog::onBurn()
             ShowPictureNotice(QStringLiteral(":/nwu/insert_usb"), kPictureOkY);
             return;
         }
-        ShowMessage(QStringLiteral("Writing an image to a USB stick is not available yet."));
+        WriteUsb(image);
         return;
     }
     BurnDisc(image);
@@ -263,4 +268,152 @@ void CBurnDialog::onUSBBurnOutput(const QString& line)
     const int percent = BurnProgress::UnpackPercent(line);
     if (percent >= 0)
         m_progress.SetValue(percent);
+}
+
+void CBurnDialog::WriteUsb(const QString& image)
+{
+    if (AskWithImage(QStringLiteral(":/nwu/format_usb")) != 1)
+        return;
+
+    const QString node = m_usblist->currentText().trimmed();
+    const QString scheme = m_ptlist->currentText().trimmed();
+    const QString label = m_volumelab->text().trimmed();
+    const quint64 capacity = Util::VolumeCapacity(node);
+    const quint64 imageSize = quint64(QFileInfo(image).size());
+    if (!UsbWritePlan::HasHeadroom(capacity, imageSize)) {
+        ShowPictureNotice(QStringLiteral(":/nwu/insufficient_space"), kPictureOkY);
+        return;
+    }
+    const QString fileSystem =
+        UsbWritePlan::EffectiveFileSystem(scheme, m_sysfilelist->currentText().trimmed(), capacity);
+    const bool mbr = UsbWritePlan::IsMbr(scheme);
+
+    m_progress.show();
+    m_progress.DisableCancel();
+    m_progress.SetRange(0, 0);
+    m_progress.SetValue(0);
+
+    // A write that cannot succeed must not cost the stick its contents.
+    if (UsbWritePlan::IsFatFamily(fileSystem)) {
+        m_progress.SetText(QStringLiteral("Checking the image..."));
+        const UsbImageScan::Result scan = CallAside<UsbImageScan::Result>(
+            [&image] { return UsbImageScan::FindFileAtLeast(image, UsbWritePlan::kFatFileLimit); });
+        if (!scan.ok || !scan.largeFile.isEmpty()) {
+            m_progress.hide();
+            ShowMessage(scan.ok ? UsbWritePlan::LargeFileRefusal(scan.largeFile, fileSystem)
+                                : QStringLiteral("The image could not be read, so the USB disk "
+                                                 "was left as it was. ") +
+                                      scan.error);
+            return;
+        }
+    }
+
+    m_progress.SetText(QStringLiteral("The USB disk is formating..."));
+    IPlatform& platform = Platform::Current();
+    FormatOutcome step =
+        CallAside<FormatOutcome>([&] { return platform.FormatVolume(node, fileSystem, label); });
+    if (!step.ok) {
+        FailUsbWrite(node, QStringLiteral("The USB disk could not be formatted. ") + step.error);
+        return;
+    }
+    if (mbr) {
+        m_progress.SetText(QStringLiteral("The USB disk is install bootsect..."));
+        step = CallAside<FormatOutcome>([&] { return platform.WriteBootSector(node, fileSystem); });
+        if (!step.ok) {
+            FailUsbWrite(node, QStringLiteral("The boot sector could not be written to the USB "
+                                              "disk. ") +
+                                   step.error);
+            return;
+        }
+    }
+
+    const QString unpackFailure = UnpackOntoStick(step.mountPoint, image);
+    if (!unpackFailure.isNull()) {
+        FailUsbWrite(node, unpackFailure);
+        return;
+    }
+
+    m_progress.SetValue(100);
+    const QString mountPoint = step.mountPoint;
+    QString error;
+    const bool bootFiles =
+        CallAside<bool>([&] { return StickBootFiles::Complete(mountPoint, image, mbr, &error); });
+    if (!bootFiles) {
+        FailUsbWrite(node, QStringLiteral("The boot files could not be written to the USB disk. ") +
+                               error);
+        return;
+    }
+
+    // Only a stick whose data is out and whose file system is unmounted is
+    // safe to pull out.
+    m_progress.SetText(QStringLiteral("Finishing the USB disk..."));
+    const bool unmounted = CallAside<bool>([&] { return platform.UnmountVolume(node, &error); });
+    m_progress.hide();
+    if (!unmounted) {
+        ShowMessage(QStringLiteral("The image was written, but the USB disk could not be "
+                                   "unmounted; do not remove it yet. ") +
+                    error);
+        return;
+    }
+    ShowMessage(QStringLiteral("Burning Successfully..."));
+}
+
+QString CBurnDialog::UnpackOntoStick(const QString& mountPoint, const QString& image)
+{
+    m_progress.SetText(QStringLiteral("Burning the USB disk..."));
+    m_progress.SetRange(0, 100);
+    m_progress.SetValue(0);
+
+    ExtractOutcome outcome(mountPoint);
+    auto* runner = new CRunCommandThread;
+    m_runner = runner;
+    connect(runner, &CRunCommandThread::standoutputline, this, &CBurnDialog::onUSBBurnOutput);
+    connect(runner, &CRunCommandThread::standoutputline, this,
+            [&outcome](const QString& line) { outcome.AddLine(line); });
+    runner->SetCommand(ToolPaths::Resolve(ToolPaths::SevenZip),
+                       UsbWritePlan::UnpackArguments(mountPoint, image));
+    runner->Start(QThread::InheritPriority);
+    runner->WaitForFinish();
+    const RunOutcome end = runner->Outcome();
+    m_runner = nullptr;
+    delete runner;
+
+    outcome.SetEnd(end.kind != RunOutcome::FailedToStart, end.kind == RunOutcome::Crashed,
+                   end.exitCode);
+    if (!outcome.Failed())
+        return {};
+    QString why;
+    switch (outcome.Reason()) {
+    case ExtractOutcome::DiskFull:
+        why = QStringLiteral("the USB disk is full.");
+        break;
+    case ExtractOutcome::NotWritable:
+        why = QStringLiteral("the USB disk cannot be written to.");
+        break;
+    case ExtractOutcome::NotAnImage:
+        why = QStringLiteral("the file could not be opened as an ISO image.");
+        break;
+    case ExtractOutcome::Damaged:
+        why = QStringLiteral("the image is damaged, some files could not be read.");
+        break;
+    case ExtractOutcome::NotStarted:
+        why = QStringLiteral("7-Zip could not be started.");
+        break;
+    case ExtractOutcome::Crashed:
+        why = QStringLiteral("7-Zip stopped unexpectedly.");
+        break;
+    default:
+        why = QStringLiteral("7-Zip reported an error (code %1).").arg(end.exitCode);
+        break;
+    }
+    return QStringLiteral("Copying the image onto the USB disk failed: ") + why;
+}
+
+void CBurnDialog::FailUsbWrite(const QString& node, const QString& message)
+{
+    m_progress.SetText(QStringLiteral("Finishing the USB disk..."));
+    QString ignored;
+    CallAside<bool>([&] { return Platform::Current().UnmountVolume(node, &ignored); });
+    m_progress.hide();
+    ShowMessage(message);
 }

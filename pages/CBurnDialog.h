@@ -50,6 +50,12 @@ public slots:
 private:
     void BuildForm();
     void BurnDisc(const QString& image);
+    void WriteUsb(const QString& image);
+    // Unpacks the image into the stick's folder; null text on success.
+    QString UnpackOntoStick(const QString& mountPoint, const QString& image);
+    // Ends a failed write: the stick is unmounted where it can be, the
+    // message names the step.
+    void FailUsbWrite(const QString& node, const QString& message);
 
     QLineEdit* m_isofile = nullptr;
     CImageButton* m_browser = nullptr;

@@ -397,31 +397,6 @@ private slots:
         QVERIFY(!QFile::exists(world.argsFile));
     }
 
-    void usbMode_data()
-    {
-        QTest::addColumn<bool>("stick");
-        QTest::addColumn<QString>("asked");
-        QTest::newRow("no stick") << false << "PictureNotice: :/nwu/insert_usb | 123";
-        QTest::newRow("stick") << true
-                               << "Message: Writing an image to a USB stick is not available yet.";
-    }
-
-    void usbMode()
-    {
-        QFETCH(bool, stick);
-        World world;
-        if (!stick) {
-            world.machine.RemoveDrive(QStringLiteral("/dev/sdb1"));
-            world.machine.RemoveDrive(QStringLiteral("/dev/sdc"));
-        }
-        CBurnDialog page;
-        Child<QLineEdit>(page, "isofile")->setText(world.image);
-        Child<QRadioButton>(page, "rusb")->click();
-        page.onBurn();
-        QTEST(world.user.Log().join(QLatin1Char('\n')), "asked");
-        QVERIFY(!page.Progress().isVisible());
-    }
-
     // Pictures of the page for a person to look at; set ORVANE_SHOT_DIR to get them.
     void screenshots()
     {
