@@ -1,6 +1,7 @@
 #include "pages/CPage4.h"
 #include "pages/ItemViews.h"
 #include "runtime/BootPlan.h"
+#include "runtime/CopyTask.h"
 #include "runtime/ToolPaths.h"
 #include "tests/extract/IsoFixture.h"
 #include "tests/support/Clicks.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QProcess>
@@ -20,6 +22,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -34,6 +40,47 @@ QStringList RowNames(QTableWidget* table)
         names << table->item(row, 0)->text();
     return names;
 }
+
+// Holds a copier inside one task: it copies from a pipe that has a writer
+// but gets no data until Release().
+class CopierGate final
+{
+public:
+    explicit CopierGate(const QString& folder)
+        : m_pipe(folder + QStringLiteral("/gate")), m_out(folder + QStringLiteral("/gate.out"))
+    {
+        ::mkfifo(QFile::encodeName(m_pipe).constData(), 0600);
+    }
+    ~CopierGate() { Release(); }
+    CopierGate(const CopierGate&) = delete;
+    CopierGate& operator=(const CopierGate&) = delete;
+
+    // Queues the task; true once the copier is executing it.
+    bool Hold(CFileCopy& copier)
+    {
+        copier.AddTask(m_pipe, m_out, CopyTask::Copy);
+        const QByteArray pipe = QFile::encodeName(m_pipe);
+        // A writer can open the pipe only while the copier has it open to read.
+        return QTest::qWaitFor(
+            [this, &pipe]() {
+                m_writer = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK);
+                return m_writer >= 0;
+            },
+            kWaitMs);
+    }
+
+    void Release()
+    {
+        if (m_writer >= 0)
+            ::close(m_writer);
+        m_writer = -1;
+    }
+
+private:
+    QString m_pipe;
+    QString m_out;
+    int m_writer = -1;
+};
 
 } // namespace
 
@@ -454,6 +501,71 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(staged + "/papers/a b/c.txt").isFile(), kWaitMs);
         QTRY_VERIFY(!QFileInfo::exists(staged + "/readme.txt"));
         QVERIFY(!QFileInfo::exists(staged + "/docs"));
+    }
+
+    // A load while the copier still executes a long task of the image before
+    // comes back at once: the window stays usable, changes made meanwhile are
+    // held, and the unpacking begins when the copier is free.
+    void loadDoesNotWaitForTheCopier()
+    {
+        ScriptedPrompter user;
+        CPage4 page;
+        page.InitializeUI();
+        page.show();
+        QVERIFY(Load(page, user, m_image));
+        CopierGate gate(m_env->Scratch());
+        QVERIFY(gate.Hold(page.Copier()));
+
+        user.AnswerOpenFile(m_image);
+        QElapsedTimer clicked;
+        clicked.start();
+        QVERIFY(TestClicks::Click(Button(page, "loadiso")));
+        // Generous: before, the window froze until the task ended or a minute went by.
+        QVERIFY2(clicked.elapsed() < 20000, "the load waited for the copier's task");
+        QVERIFY(page.IsUnpacking());
+        QTRY_VERIFY_WITH_TIMEOUT(!page.IsListing(), kWaitMs);
+        QVERIFY(page.IsUnpacking());
+        QVERIFY(Button(page, "add")->isEnabled());
+        QVERIFY(!QApplication::overrideCursor());
+
+        QTableWidget* table = Table(page);
+        table->item(static_cast<int>(RowNames(table).indexOf("readme.txt")), 0)
+            ->setCheckState(Qt::Checked);
+        page.OnDelete();
+        QCOMPARE(page.HeldTaskCount(), 1);
+        page.OnLoadISO();
+        QCOMPARE(user.Texts().size(), 1);
+
+        gate.Release();
+        QVERIFY(QTest::qWaitFor([&page]() { return !page.IsUnpacking(); }, kWaitMs));
+        QCOMPARE(page.HeldTaskCount(), 0);
+        const QString staged = page.StagingPath();
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(staged + "/readme.txt"), kWaitMs);
+        const QString expected = m_env->Scratch() + QStringLiteral("/expected");
+        QCOMPARE(QProcess::execute("cp", {"-a", m_source, expected}), 0);
+        QVERIFY(QFile::remove(expected + "/readme.txt"));
+        QVERIFY(QFile::remove(staged + QStringLiteral("/boot.catalog")));
+        QCOMPARE(IsoFixture::CompareTrees(expected, staged), QString());
+    }
+
+    // Nothing of the image before, its folders included, stays in the staging
+    // folder, where the save would take it into the new image.
+    void secondLoadStagesOnlyTheNewImage()
+    {
+        const QString other = m_env->Scratch() + QStringLiteral("/other");
+        QVERIFY(IsoFixture::WriteFile(other + QStringLiteral("/only/file.txt"), "only"));
+        const QString otherImage = m_env->Scratch() + QStringLiteral("/other.iso");
+        QString error;
+        QVERIFY2(IsoFixture::MakeImage(other, otherImage, {"-R", "-J"}, &error), qPrintable(error));
+        ScriptedPrompter user;
+        CPage4 page;
+        page.InitializeUI();
+        page.show();
+        QVERIFY(Load(page, user, m_image));
+        QVERIFY(Load(page, user, otherImage));
+        QVERIFY2(user.Texts().isEmpty(), qPrintable(user.Texts().join('\n')));
+        QCOMPARE(IsoFixture::CompareTrees(other, page.StagingPath()), QString());
+        QCOMPARE(RowNames(Table(page)), QStringList{QStringLiteral("only")});
     }
 
     void notAnImageIsReported()
