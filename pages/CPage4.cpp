@@ -20,7 +20,6 @@
 #include <QCursor>
 #include <QDateTime>
 #include <QDebug>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -442,18 +441,7 @@ void CPage4::OnNew()
     folder.isDir = true;
     folder.time = Util::FormatTime(QDateTime::currentDateTime());
     m_itemTree.Insert(folder);
-    // An empty folder of its own, copied in like an added one.
-    const QString empty = m_staging.NewBarrier();
-    QFile::remove(empty);
-    if (empty.isEmpty() || !QDir().mkpath(empty + QLatin1Char('/') + name)) {
-        ShowMessage(QStringLiteral("The new folder could not be made."));
-        return;
-    }
-    SubmitTask(empty + QLatin1Char('/') + name,
-               current->path.isEmpty() ? m_staging.Path() : m_staging.PathOf(current->path),
-               CopyTask::Copy);
-    // The empty source beside the area goes once it has been copied.
-    SubmitTask(empty, QString(), CopyTask::Delete);
+    SubmitTask(m_staging.PathOf(path), QString(), CopyTask::MakeFolder);
     RefreshViews();
 }
 

@@ -26,6 +26,8 @@ QString describe(const CopyTask& task)
         return QStringLiteral("delete ") + task.source;
     case CopyTask::Rename:
         return QStringLiteral("rename ") + task.source;
+    case CopyTask::MakeFolder:
+        return QStringLiteral("make folder ") + task.source;
     }
     return task.source;
 }
@@ -164,6 +166,11 @@ bool CFileCopy::execute(const CopyTask& task)
         if (source.isDir() && !source.isSymLink())
             return QDir().rename(task.source, task.target);
         return QFile::rename(task.source, task.target);
+    case CopyTask::MakeFolder:
+        // Its parent must be there already; a folder that is there is what is wanted.
+        if (source.isDir() && !source.isSymLink())
+            return true;
+        return QDir().mkdir(task.source);
     }
     return true;
 }

@@ -488,7 +488,13 @@ private slots:
             ->setCheckState(Qt::Checked);
         user.AnswerName(QStringLiteral("papers"));
         page.OnRename();
-        QCOMPARE(page.HeldTaskCount(), 2);
+        // The new folder inside the renamed one: its path follows the rename.
+        ItemViews::SetAllChecked(table, false);
+        table->setCurrentCell(static_cast<int>(RowNames(table).indexOf("papers")), 0);
+        page.OnListViewDoubleClicked();
+        user.AnswerName(QStringLiteral("fresh"));
+        page.OnNew();
+        QCOMPARE(page.HeldTaskCount(), 3);
 
         page.OnLoadISO();
         QCOMPARE(user.Texts().size(), 1);
@@ -500,6 +506,7 @@ private slots:
         const QString staged = page.StagingPath();
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(staged + "/papers/a b/c.txt").isFile(), kWaitMs);
         QTRY_VERIFY(!QFileInfo::exists(staged + "/readme.txt"));
+        QTRY_VERIFY(QFileInfo(staged + "/papers/fresh").isDir());
         QVERIFY(!QFileInfo::exists(staged + "/docs"));
     }
 
