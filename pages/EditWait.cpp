@@ -7,6 +7,7 @@
 #include "widgets/CProgressDialog.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
@@ -67,8 +68,14 @@ EditWait::Result EditWait::ForStaging(const QString& logLabel)
             if (!QFileInfo::exists(barrier))
                 break;
         }
-        if (!Pump())
-            return self ? Stopped : Gone;
+        if (!Pump()) {
+            if (!self)
+                return Gone;
+            // The copier's queue may be cleared before it comes to the marker.
+            if (!barrier.isEmpty())
+                QFile::remove(barrier);
+            return Stopped;
+        }
     }
     const bool failed = m_unpacking.failed() || m_copier.HasFailures();
     for (const QString& failure : m_copier.Failures())

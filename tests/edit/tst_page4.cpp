@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QProcess>
 #include <QStandardPaths>
@@ -425,6 +426,111 @@ private slots:
         page.OnExport();
         QCOMPARE(user.Texts(), QStringList{QStringLiteral("Export Successfully !")});
         QCOMPARE(IsoFixture::CompareEntries(m_source + "/boot/kernel.bin", dest + "/kernel.bin"),
+                 QString());
+    }
+
+    // A folder added from disk while the image still unpacks: the export waits
+    // for the unpacking and the copier, then the folder and everything in it
+    // land in the chosen folder byte for byte.
+    void exportAddedFolder()
+    {
+        const QString extra = m_env->Scratch() + QStringLiteral("/extra");
+        QVERIFY(IsoFixture::WriteFile(extra + QStringLiteral("/pack/top.txt"), "top"));
+        QVERIFY(IsoFixture::WriteFile(extra + QStringLiteral("/pack/deep/er/data.bin"),
+                                      IsoFixture::RandomBytes(300 * 1024, 5)));
+        QVERIFY(QDir().mkpath(extra + QStringLiteral("/pack/hollow")));
+        ToolPaths::SetOverride(ToolPaths::SevenZip,
+                               QStringLiteral(ORVANE_TEST_DIR "/edit/slow7z.sh"));
+        qputenv("SLOW7Z_DELAY", "1");
+        ScriptedPrompter user;
+        CPage4 page;
+        page.InitializeUI();
+        page.show();
+        user.AnswerOpenFile(m_image);
+        QVERIFY(TestClicks::Click(Button(page, "loadiso")));
+        QVERIFY(QTest::qWaitFor([&page]() { return !page.IsListing(); }, kWaitMs));
+        QVERIFY(page.IsUnpacking());
+        user.AnswerPickFilesAndFolders({extra + QStringLiteral("/pack")});
+        page.OnAdd();
+        QTableWidget* table = Table(page);
+        table->item(static_cast<int>(RowNames(table).indexOf("pack")), 0)
+            ->setCheckState(Qt::Checked);
+        const QString dest = m_env->Scratch() + QStringLiteral("/dest");
+        QVERIFY(QDir().mkpath(dest));
+        user.AnswerOpenDirectory(dest);
+        // What the progress dialog says while the export waits.
+        QStringList said;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, &page, [&page, &said]() {
+            const QString text = page.Progress().findChild<QLabel*>("label")->text();
+            if (page.Progress().isVisible() && (said.isEmpty() || said.constLast() != text))
+                said << text;
+        });
+        watch.start(0);
+        page.OnExport();
+        watch.stop();
+        ToolPaths::SetOverride(ToolPaths::SevenZip, QString());
+        QVERIFY(!page.IsUnpacking());
+        QCOMPARE(said.value(0), QStringLiteral("Extracting iso..."));
+        QCOMPARE(user.Texts(), QStringList{QStringLiteral("Export Successfully !")});
+        QCOMPARE(IsoFixture::TreeEntries(dest),
+                 QStringList({"pack/", "pack/deep/", "pack/deep/er/", "pack/deep/er/data.bin",
+                              "pack/hollow/", "pack/top.txt"}));
+        QCOMPARE(IsoFixture::CompareEntries(extra + "/pack", dest + "/pack"), QString());
+    }
+
+    // Stop while the copier copies the export: no message, the entries queued
+    // behind are dropped, and the next export works.
+    void stopDuringExportCopy()
+    {
+        ScriptedPrompter user;
+        CPage4 page;
+        page.InitializeUI();
+        page.show();
+        QVERIFY(Load(page, user, m_image));
+        // The staged -dash.txt (the first row) becomes a pipe: its export copy
+        // lasts until the test ends it.
+        const QString staged = page.StagingPath() + QStringLiteral("/-dash.txt");
+        QVERIFY(QFile::remove(staged));
+        QCOMPARE(::mkfifo(QFile::encodeName(staged).constData(), 0600), 0);
+        const int pipe = ::open(QFile::encodeName(staged).constData(), O_RDWR);
+        QVERIFY(pipe >= 0);
+        QTableWidget* table = Table(page);
+        for (const char* name : {"-dash.txt", "my notes.txt"})
+            table->item(static_cast<int>(RowNames(table).indexOf(name)), 0)
+                ->setCheckState(Qt::Checked);
+        const QString dest = m_env->Scratch() + QStringLiteral("/dest");
+        QVERIFY(QDir().mkpath(dest));
+        user.AnswerOpenDirectory(dest);
+        // The user presses Stop once the copier is inside the export's copy.
+        QTimer stop;
+        connect(&stop, &QTimer::timeout, &page, [&page, &stop, &dest]() {
+            if (page.Progress().isVisible() && QFileInfo::exists(dest + "/-dash.txt")) {
+                stop.stop();
+                emit page.Progress().SigCancel();
+            }
+        });
+        stop.start(0);
+        page.OnExport();
+        QVERIFY(!stop.isActive());
+        QVERIFY2(user.Texts().isEmpty(), qPrintable(user.Texts().join('\n')));
+        QVERIFY(!page.Progress().isVisible());
+        QVERIFY(!page.IsSaving());
+
+        ::close(pipe);
+        const QString marker = m_env->Scratch() + QStringLiteral("/marker");
+        QVERIFY(IsoFixture::WriteFile(marker, "m"));
+        page.Copier().AddTask(marker, QString(), CopyTask::Delete);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(marker), kWaitMs);
+        QVERIFY(!QFileInfo::exists(dest + "/my notes.txt"));
+
+        ItemViews::SetAllChecked(table, false);
+        table->item(static_cast<int>(RowNames(table).indexOf("my notes.txt")), 0)
+            ->setCheckState(Qt::Checked);
+        user.AnswerOpenDirectory(dest);
+        page.OnExport();
+        QCOMPARE(user.Texts(), QStringList{QStringLiteral("Export Successfully !")});
+        QCOMPARE(IsoFixture::CompareEntries(m_source + "/my notes.txt", dest + "/my notes.txt"),
                  QString());
     }
 
