@@ -190,10 +190,11 @@ void CPage4::OnLoadISO()
 
     // The boot entries, volume id and Rock Ridge the save will keep.
     m_plan.reset();
+    Iso9660Reader::Volume volume;
     QFile file(m_imagePath);
     if (file.open(QIODevice::ReadOnly)) {
         QString error;
-        m_plan = BootPlan::ForImage(file, nullptr, &error);
+        m_plan = BootPlan::ForImage(file, &volume, &error);
         if (!m_plan)
             qDebug() << "CPage4::OnLoadISO: no boot plan:" << error;
     }
@@ -201,7 +202,7 @@ void CPage4::OnLoadISO()
     m_heldTasks.clear();
     m_ExtractProgress = 0;
     m_unpackFailed = false;
-    m_unpack.Start(m_imagePath);
+    m_unpack.Start(m_imagePath, volume);
 }
 
 void CPage4::OnExtractOutput(QString line)

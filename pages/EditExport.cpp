@@ -3,6 +3,7 @@
 #include "pages/EditWait.h"
 #include "runtime/CFileCopy.h"
 #include "runtime/CopyTask.h"
+#include "runtime/FileOps.h"
 #include "runtime/ItemPaths.h"
 #include "runtime/Log.h"
 #include "runtime/StagingArea.h"
@@ -39,7 +40,7 @@ EditExport::Result EditExport::Run(const QStringList& itemPaths, const QString& 
         m_progress.hide();
         return Stopped;
     }
-    Queue(itemPaths, dest);
+    const bool linksMade = Queue(itemPaths, dest);
     const EditWait::Result copied = m_wait.ForStaging(QStringLiteral("CPage4: export task"));
     if (copied == EditWait::Gone)
         return Gone;
@@ -48,7 +49,7 @@ EditExport::Result EditExport::Run(const QStringList& itemPaths, const QString& 
         m_copier.ClearTasks();
         return Stopped;
     }
-    if (copied == EditWait::Incomplete) {
+    if (copied == EditWait::Incomplete || !linksMade) {
         ShowMessage(QStringLiteral("Exporting failed: some entries could not be copied into %1. "
                                    "Check the free space there.")
                         .arg(dest));
@@ -59,14 +60,21 @@ EditExport::Result EditExport::Run(const QStringList& itemPaths, const QString& 
     return Exported;
 }
 
-void EditExport::Queue(const QStringList& itemPaths, const QString& dest)
+bool EditExport::Queue(const QStringList& itemPaths, const QString& dest)
 {
+    bool linksMade = true;
     for (const QString& path : itemPaths) {
         if (!IsUsableItemPath(path))
             continue;
         const QString source = m_staging.PathOf(path);
         const QFileInfo entry(source);
-        m_copier.AddTask(source, entry.isDir() ? dest : dest + QLatin1Char('/') + entry.fileName(),
-                         CopyTask::Copy);
+        const QString target = dest + QLatin1Char('/') + entry.fileName();
+        // A link of the image leaves as a link: what it points at is not the image's.
+        if (entry.isSymLink()) {
+            linksMade = Util::CopyLink(source, target) && linksMade;
+            continue;
+        }
+        m_copier.AddTask(source, entry.isDir() ? dest : target, CopyTask::Copy);
     }
+    return linksMade;
 }

@@ -35,7 +35,8 @@ public:
     Result Run(const QStringList& itemPaths, const QString& dest);
 
 private:
-    void Queue(const QStringList& itemPaths, const QString& dest);
+    // Queues the copies; links are made at once. False when a link could not be made.
+    bool Queue(const QStringList& itemPaths, const QString& dest);
 
     EditWait& m_wait;
     CFileCopy& m_copier;

@@ -5,6 +5,7 @@
 #include "runtime/CopyTask.h"
 #include "runtime/FileOps.h"
 #include "runtime/Log.h"
+#include "runtime/RockRidgeStaging.h"
 #include "runtime/StagingArea.h"
 #include "runtime/ToolPaths.h"
 
@@ -44,9 +45,10 @@ QStringList EditUnpack::Arguments(const QString& imagePath, const QString& stagi
             QStringLiteral("-x!") + kBootEntry};
 }
 
-void EditUnpack::Start(const QString& imagePath)
+void EditUnpack::Start(const QString& imagePath, const Iso9660Reader::Volume& volume)
 {
     m_imagePath = imagePath;
+    m_volume = volume;
     m_succeeded = false;
     m_failure.clear();
     if (m_runner) {
@@ -115,6 +117,8 @@ void EditUnpack::OnToolFinished()
     // 7-Zip's boot pseudo entries never belong to the staged tree.
     Util::RemoveTree(m_staging.PathOf(kBootEntry), true);
     if (end.Succeeded()) {
+        for (const QString& problem : RockRidgeStaging::Apply(m_volume, m_staging.Path()))
+            Util::WriteLog(QStringLiteral("Rock Ridge ") + problem);
         Finish(true, QString());
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/Iso9660Reader.h"
 #include "runtime/RetiredRunners.h"
 #include "runtime/RunOutcome.h"
 
@@ -18,7 +19,8 @@ class StagingArea;
 // the task it is executing: the unpacking waits for that with the event loop
 // running, so the window never freezes behind a long copy. The page connects
 // standoutputline() to its OnExtractOutput and sigfinished() to its
-// OnExtractFinished.
+// OnExtractFinished. What 7-Zip leaves out of an image with Rock Ridge
+// (permissions, symbolic links) is put back before sigfinished().
 class EditUnpack final : public QObject
 {
     Q_OBJECT
@@ -30,8 +32,9 @@ public:
     // A running 7-Zip is ended.
     ~EditUnpack() override;
 
-    // Drops the copier's queue and begins the unpacking of imagePath.
-    void Start(const QString& imagePath);
+    // Drops the copier's queue and begins the unpacking of imagePath. What
+    // Rock Ridge records in volume (permissions, links) is put back afterwards.
+    void Start(const QString& imagePath, const Iso9660Reader::Volume& volume = {});
     // From Start() until sigfinished(): clearing the staging folder or extracting.
     bool IsRunning() const { return m_clearing || m_runner; }
     // Still waiting for the copier to finish its task and clear the staging folder.
@@ -58,6 +61,7 @@ private:
     CFileCopy& m_copier;
     StagingArea& m_staging;
     QString m_imagePath;
+    Iso9660Reader::Volume m_volume;
     QString m_barrier;
     QTimer* m_clearTimer;
     std::unique_ptr<CRunCommandThread> m_runner;

@@ -12,8 +12,9 @@ namespace {
 qint64 sourceSize(const QString& source)
 {
     const QFileInfo info(source);
+    // A link to a folder may lead anywhere: its tree is not walked.
     if (info.isDir())
-        return Util::FolderSize(source);
+        return info.isSymLink() ? 0 : Util::FolderSize(source);
     return info.exists() ? info.size() : 0;
 }
 

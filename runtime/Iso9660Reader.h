@@ -16,10 +16,15 @@ class Iso9660Reader final
 public:
     struct Entry
     {
-        QString path;   // relative, '/'-separated, without ";1" or a trailing '.'
-        quint32 extent; // logical block of the first byte
-        quint64 size;   // bytes
-        bool isDir;
+        QString path;       // relative, '/'-separated, without ";1" or a trailing '.'
+        quint32 extent = 0; // logical block of the first byte
+        quint64 size = 0;   // bytes
+        bool isDir = false;
+        // Rock Ridge: the POSIX mode (0 when none was recorded) and, for a
+        // symbolic link, the text it points at (never resolved here).
+        quint32 mode = 0;
+        bool isLink = false;
+        QString linkTarget;
     };
 
     struct Volume

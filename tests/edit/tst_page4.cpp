@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -40,6 +41,30 @@ QStringList RowNames(QTableWidget* table)
     for (int row = 0; row < table->rowCount(); ++row)
         names << table->item(row, 0)->text();
     return names;
+}
+
+// "dir/name perm" for every entry of an image as isoinfo lists it with Rock
+// Ridge, a link with " -> target" after its name; sorted. Empty on failure.
+QStringList RockRidgeListing(const QString& image)
+{
+    QProcess isoinfo;
+    isoinfo.start(QStringLiteral("isoinfo"), {"-R", "-l", "-i", image});
+    if (!isoinfo.waitForFinished(60000) || isoinfo.exitCode() != 0)
+        return {};
+    static const QRegularExpression entry(QStringLiteral("^([-a-zA-Z]{10})\\s.*\\]\\s+(.*?)\\s*$"));
+    QStringList listing;
+    QString folder;
+    for (const QString& line : QString::fromUtf8(isoinfo.readAllStandardOutput()).split('\n')) {
+        if (line.startsWith(QStringLiteral("Directory listing of "))) {
+            folder = line.mid(21).trimmed();
+            continue;
+        }
+        const QRegularExpressionMatch match = entry.match(line);
+        if (match.hasMatch() && match.captured(2) != "." && match.captured(2) != "..")
+            listing << folder + match.captured(2) + ' ' + match.captured(1);
+    }
+    listing.sort();
+    return listing;
 }
 
 // Holds a copier inside one task: it copies from a pipe that has a writer
@@ -345,6 +370,67 @@ private slots:
         QVERIFY(QFile::remove(expected + "/readme.txt"));
         const QString difference = IsoFixture::CompareTrees(expected, unpacked);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    // Names, permissions and links of an image with Rock Ridge stay what they
+    // were after a save through the page; the change made is the only difference.
+    void saveKeepsRockRidge()
+    {
+        const QString source = m_env->Scratch() + QStringLiteral("/rr");
+        QVERIFY(
+            IsoFixture::WriteFile(source + "/Mixed Case Long File Name For Rock Ridge.txt", "a"));
+        QVERIFY(IsoFixture::WriteFile(source + "/a-rather-long-lower-case-name.tar.gz", "b"));
+        QVERIFY(IsoFixture::WriteFile(source + "/Tools/run.sh", "#!/bin/sh\n"));
+        QVERIFY(IsoFixture::WriteFile(source + "/notes.txt", "notes"));
+        QVERIFY(IsoFixture::WriteFile(source + "/gone.txt", "gone"));
+        QCOMPARE(::chmod(QFile::encodeName(source + "/Tools/run.sh").constData(), 0750), 0);
+        QCOMPARE(::chmod(QFile::encodeName(source + "/notes.txt").constData(), 0444), 0);
+        QCOMPARE(::chmod(QFile::encodeName(source + "/Tools").constData(), 0750), 0);
+        QCOMPARE(::symlink("Tools/run.sh", QFile::encodeName(source + "/start").constData()), 0);
+        const QString image = m_env->Scratch() + QStringLiteral("/rr.iso");
+        QString error;
+        QVERIFY2(IsoFixture::MakeImage(source, image, {"-R", "-J", "-V", "RR_EDIT"}, &error),
+                 qPrintable(error));
+        QStringList expected = RockRidgeListing(image);
+        QVERIFY(expected.contains("/start -> Tools/run.sh lrwxrwxrwx"));
+        QVERIFY(expected.contains("/Tools/run.sh -rwxr-x---"));
+        expected.removeIf([](const QString& line) { return line.startsWith("/gone.txt "); });
+
+        ScriptedPrompter user;
+        CPage4 page;
+        page.InitializeUI();
+        page.show();
+        QVERIFY(Load(page, user, image));
+        QTableWidget* table = Table(page);
+        table->item(static_cast<int>(RowNames(table).indexOf("gone.txt")), 0)
+            ->setCheckState(Qt::Checked);
+        page.OnDelete();
+        const QString out = m_env->Scratch() + QStringLiteral("/saved.iso");
+        user.AnswerSaveFile(out);
+        page.OnSave();
+        QTRY_VERIFY_WITH_TIMEOUT(!page.IsSaving(), kWaitMs);
+        QCOMPARE(user.Texts(), QStringList{QStringLiteral("Save ISO file successfully!")});
+
+        QProcess isoinfo;
+        isoinfo.start(QStringLiteral("isoinfo"), {"-d", "-i", out});
+        QVERIFY(isoinfo.waitForFinished(60000));
+        const QString described = QString::fromUtf8(isoinfo.readAllStandardOutput());
+        QVERIFY2(described.contains(QStringLiteral("Rock Ridge signatures version 1 found")),
+                 qPrintable(described));
+        QVERIFY(described.contains(QStringLiteral("Volume id: RR_EDIT")));
+        QCOMPARE(RockRidgeListing(out), expected);
+
+        // A link leaves an export as a link, never as what it points at.
+        ItemViews::SetAllChecked(table, false);
+        table->item(static_cast<int>(RowNames(table).indexOf("start")), 0)
+            ->setCheckState(Qt::Checked);
+        const QString dest = m_env->Scratch() + QStringLiteral("/dest");
+        QVERIFY(QDir().mkpath(dest));
+        user.AnswerOpenDirectory(dest);
+        page.OnExport();
+        QCOMPARE(user.Texts().constLast(), QStringLiteral("Export Successfully !"));
+        QVERIFY(QFileInfo(dest + "/start").isSymLink());
+        QCOMPARE(QFileInfo(dest + "/start").symLinkTarget(), dest + "/Tools/run.sh");
     }
 
     void failedBuildIsNoSuccess_data()
