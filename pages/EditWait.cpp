@@ -6,15 +6,26 @@
 #include "runtime/StagingArea.h"
 #include "widgets/CProgressDialog.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 constexpr int kPollMs = 20;
+constexpr int kCountMs = 100;
+
+// Kilobytes as the progress dialog counts them.
+int KiB(qint64 bytes)
+{
+    return int(std::clamp<qint64>(bytes / 1024, 0, std::numeric_limits<int>::max()));
+}
 
 } // namespace
 
@@ -46,6 +57,9 @@ EditWait::Result EditWait::ForStaging(const QString& logLabel)
 {
     QPointer<EditWait> self(this);
     QString barrier;
+    qint64 total = 0;
+    QElapsedTimer counted;
+    counted.start();
     for (;;) {
         if (m_stopped)
             return Stopped;
@@ -64,9 +78,19 @@ EditWait::Result EditWait::ForStaging(const QString& logLabel)
                     return Incomplete;
                 }
                 m_copier.AddTask(barrier, QString(), CopyTask::Delete);
+                total = m_copier.RemainingBytes();
+                if (total > 0) {
+                    m_progress.SetRange(0, std::max(1, KiB(total)));
+                    m_progress.SetValue(0);
+                }
             }
             if (!QFileInfo::exists(barrier))
                 break;
+            // Bytes are counted by walking the queued trees: not on every step.
+            if (total > 0 && counted.elapsed() >= kCountMs) {
+                m_progress.SetValue(KiB(total - m_copier.RemainingBytes()));
+                counted.restart();
+            }
         }
         if (!Pump()) {
             if (!self)

@@ -5,6 +5,7 @@
 #include "runtime/ToolPaths.h"
 #include "tests/extract/IsoFixture.h"
 #include "tests/support/Clicks.h"
+#include "tests/support/CopierGate.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TestEnv.h"
 #include "widgets/CImageButton.h"
@@ -66,47 +67,6 @@ QStringList RockRidgeListing(const QString& image)
     listing.sort();
     return listing;
 }
-
-// Holds a copier inside one task: it copies from a pipe that has a writer
-// but gets no data until Release().
-class CopierGate final
-{
-public:
-    explicit CopierGate(const QString& folder)
-        : m_pipe(folder + QStringLiteral("/gate")), m_out(folder + QStringLiteral("/gate.out"))
-    {
-        ::mkfifo(QFile::encodeName(m_pipe).constData(), 0600);
-    }
-    ~CopierGate() { Release(); }
-    CopierGate(const CopierGate&) = delete;
-    CopierGate& operator=(const CopierGate&) = delete;
-
-    // Queues the task; true once the copier is executing it.
-    bool Hold(CFileCopy& copier)
-    {
-        copier.AddTask(m_pipe, m_out, CopyTask::Copy);
-        const QByteArray pipe = QFile::encodeName(m_pipe);
-        // A writer can open the pipe only while the copier has it open to read.
-        return QTest::qWaitFor(
-            [this, &pipe]() {
-                m_writer = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK);
-                return m_writer >= 0;
-            },
-            kWaitMs);
-    }
-
-    void Release()
-    {
-        if (m_writer >= 0)
-            ::close(m_writer);
-        m_writer = -1;
-    }
-
-private:
-    QString m_pipe;
-    QString m_out;
-    int m_writer = -1;
-};
 
 } // namespace
 
