@@ -6,6 +6,7 @@
 #include "runtime/EditItems.h"
 #include "runtime/ItemPaths.h"
 #include "runtime/Log.h"
+#include "runtime/RockRidgeNames.h"
 #include "runtime/TextFormat.h"
 #include "widgets/CImageButton.h"
 #include "widgets/CLineEdit.h"
@@ -45,7 +46,7 @@ CPage4::CPage4(QWidget* parent)
       m_exporter(m_wait, m_copier, m_staging, m_progress), m_saver(m_progress),
       m_listing(m_itemTree), m_unpack(m_copier, m_staging)
 {
-    m_listing.SetSkip([this](const Item& item) { return LeftOutOfViews(item); });
+    m_listing.SetTake([this](Item& item) { return TakeListed(item); });
     connect(&m_listing, &ImageListing::standoutputline, this, &CPage4::OnLineOutput);
     connect(&m_listing, &ImageListing::sigfinished, this, &CPage4::OnListingRunFinished);
     connect(&m_unpack, &EditUnpack::standoutputline, this, &CPage4::OnExtractOutput);
@@ -198,11 +199,16 @@ void CPage4::OnLoadISO()
         if (!m_plan)
             qDebug() << "CPage4::OnLoadISO: no boot plan:" << error;
     }
+    m_rockRidgeNames.clear();
+    if (volume.rockRidge && volume.joliet) {
+        if (const std::optional<Iso9660Reader::Volume> joliet = Iso9660Reader::ReadJoliet(file))
+            m_rockRidgeNames = RockRidgeNames::Map(volume, *joliet);
+    }
     // Changes to the image before are void.
     m_heldTasks.clear();
     m_ExtractProgress = 0;
     m_unpackFailed = false;
-    m_unpack.Start(m_imagePath, volume);
+    m_unpack.Start(m_imagePath, volume, m_rockRidgeNames);
 }
 
 void CPage4::OnExtractOutput(QString line)
@@ -232,13 +238,18 @@ void CPage4::OnLineOutput(QString line)
         OnUnzipFinished();
 }
 
-bool CPage4::LeftOutOfViews(const Item& item) const
+bool CPage4::TakeListed(Item& item) const
 {
     if (IsBootPseudoEntry(item.path))
-        return true;
+        return false;
+    // 7-Zip lists Joliet names, which may cut Rock Ridge names short.
+    QString path = QString(item.path).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    path = m_rockRidgeNames.value(path, path);
     // The old boot catalog is rebuilt by the save; as an entry it could only be broken.
-    return m_plan && !m_plan->oldCatalog.isEmpty() &&
-           QString(item.path).replace(QLatin1Char('\\'), QLatin1Char('/')) == m_plan->oldCatalog;
+    if (m_plan && !m_plan->oldCatalog.isEmpty() && path == m_plan->oldCatalog)
+        return false;
+    item.path = QString(path).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return true;
 }
 
 void CPage4::OnUnzipFinished()

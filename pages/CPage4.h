@@ -14,6 +14,7 @@
 #include "widgets/CProgressDialog.h"
 #include "widgets/ImageDialog.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -91,8 +92,9 @@ private slots:
 
 private:
     void SetButtonsEnabled(bool enabled);
-    // The boot pseudo entries and the old boot catalog stay out of the tree.
-    bool LeftOutOfViews(const Item& item) const;
+    // A listed entry goes into the tree under its Rock Ridge name; the boot
+    // pseudo entries and the old boot catalog stay out.
+    bool TakeListed(Item& item) const;
     void SubmitTask(const QString& source, const QString& target, int kind);
     void ReleaseHeldTasks();
     Item* ParentOf(const Item& item);
@@ -118,6 +120,8 @@ private:
     ItemTree m_itemTree;
     StagingArea m_staging;
     std::optional<BootPlan> m_plan;
+    // Joliet path -> Rock Ridge path where 7-Zip's names cut the image's short.
+    QHash<QString, QString> m_rockRidgeNames;
     // Declared after the staging area: the copier stops before the area goes.
     CFileCopy m_copier;
     QList<CopyTask> m_heldTasks;

@@ -5,6 +5,7 @@
 #include "runtime/CopyTask.h"
 #include "runtime/FileOps.h"
 #include "runtime/Log.h"
+#include "runtime/RockRidgeNames.h"
 #include "runtime/RockRidgeStaging.h"
 #include "runtime/StagingArea.h"
 #include "runtime/ToolPaths.h"
@@ -45,10 +46,12 @@ QStringList EditUnpack::Arguments(const QString& imagePath, const QString& stagi
             QStringLiteral("-x!") + kBootEntry};
 }
 
-void EditUnpack::Start(const QString& imagePath, const Iso9660Reader::Volume& volume)
+void EditUnpack::Start(const QString& imagePath, const Iso9660Reader::Volume& volume,
+                       const QHash<QString, QString>& rockRidgeNames)
 {
     m_imagePath = imagePath;
     m_volume = volume;
+    m_rockRidgeNames = rockRidgeNames;
     m_succeeded = false;
     m_failure.clear();
     if (m_runner) {
@@ -117,7 +120,9 @@ void EditUnpack::OnToolFinished()
     // 7-Zip's boot pseudo entries never belong to the staged tree.
     Util::RemoveTree(m_staging.PathOf(kBootEntry), true);
     if (end.Succeeded()) {
-        for (const QString& problem : RockRidgeStaging::Apply(m_volume, m_staging.Path()))
+        const QStringList problems = RockRidgeNames::Rename(m_rockRidgeNames, m_staging.Path()) +
+                                     RockRidgeStaging::Apply(m_volume, m_staging.Path());
+        for (const QString& problem : problems)
             Util::WriteLog(QStringLiteral("Rock Ridge ") + problem);
         Finish(true, QString());
         return;

@@ -4,6 +4,7 @@
 #include "runtime/RetiredRunners.h"
 #include "runtime/RunOutcome.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -19,8 +20,9 @@ class StagingArea;
 // the task it is executing: the unpacking waits for that with the event loop
 // running, so the window never freezes behind a long copy. The page connects
 // standoutputline() to its OnExtractOutput and sigfinished() to its
-// OnExtractFinished. What 7-Zip leaves out of an image with Rock Ridge
-// (permissions, symbolic links) is put back before sigfinished().
+// OnExtractFinished. What 7-Zip leaves out of an image with Rock Ridge (names
+// longer than Joliet's, permissions, symbolic links) is put back before
+// sigfinished().
 class EditUnpack final : public QObject
 {
     Q_OBJECT
@@ -32,9 +34,11 @@ public:
     // A running 7-Zip is ended.
     ~EditUnpack() override;
 
-    // Drops the copier's queue and begins the unpacking of imagePath. What
-    // Rock Ridge records in volume (permissions, links) is put back afterwards.
-    void Start(const QString& imagePath, const Iso9660Reader::Volume& volume = {});
+    // Drops the copier's queue and begins the unpacking of imagePath. Unpacked
+    // entries then take their Rock Ridge names (rockRidgeNames: Joliet path ->
+    // Rock Ridge path) and what Rock Ridge records in volume (permissions, links).
+    void Start(const QString& imagePath, const Iso9660Reader::Volume& volume = {},
+               const QHash<QString, QString>& rockRidgeNames = {});
     // From Start() until sigfinished(): clearing the staging folder or extracting.
     bool IsRunning() const { return m_clearing || m_runner; }
     // Still waiting for the copier to finish its task and clear the staging folder.
@@ -62,6 +66,7 @@ private:
     StagingArea& m_staging;
     QString m_imagePath;
     Iso9660Reader::Volume m_volume;
+    QHash<QString, QString> m_rockRidgeNames;
     QString m_barrier;
     QTimer* m_clearTimer;
     std::unique_ptr<CRunCommandThread> m_runner;

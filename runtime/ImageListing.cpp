@@ -48,7 +48,7 @@ bool ImageListing::TakeLine(const QString& line)
         m_entries = !m_entries;
         return m_complete;
     }
-    if (m_entries && parsed.kind == ListingParser::Entry && !(m_skip && m_skip(parsed.item)))
+    if (m_entries && parsed.kind == ListingParser::Entry && (!m_take || m_take(parsed.item)))
         m_tree.Insert(parsed.item);
     return false;
 }

@@ -21,13 +21,14 @@ class ImageListing final : public QObject
 {
     Q_OBJECT
 public:
-    // Entries the page leaves out of its tree; none: every entry goes in.
-    using Skip = std::function<bool(const Item&)>;
+    // Whether an entry goes into the tree (false leaves it out); it may change
+    // the entry's path on the way. None: every entry goes in as listed.
+    using Take = std::function<bool(Item&)>;
 
     explicit ImageListing(ItemTree& tree, QObject* parent = nullptr);
     ~ImageListing() override;
 
-    void SetSkip(Skip skip) { m_skip = std::move(skip); }
+    void SetTake(Take take) { m_take = std::move(take); }
 
     // Empties the tree, names its root after the image's file and starts "7z l"
     // on it. Lines and the end of an earlier listing are not passed on any more.
@@ -52,7 +53,7 @@ private:
     void OnRunFinished();
 
     ItemTree& m_tree;
-    Skip m_skip;
+    Take m_take;
     QString m_imagePath;
     std::unique_ptr<CRunCommandThread> m_runner;
     RetiredRunners m_retired;

@@ -293,6 +293,17 @@ std::optional<Iso9660Reader::Volume> Iso9660Reader::Read(QIODevice& image, QStri
 std::optional<Iso9660Reader::Volume> Iso9660Reader::Read(QIODevice& image, const Limits& limits,
                                                          QString* error)
 {
+    return ReadTree(image, limits, false, error);
+}
+
+std::optional<Iso9660Reader::Volume> Iso9660Reader::ReadJoliet(QIODevice& image, QString* error)
+{
+    return ReadTree(image, Limits(), true, error);
+}
+
+std::optional<Iso9660Reader::Volume> Iso9660Reader::ReadTree(QIODevice& image, const Limits& limits,
+                                                             bool joliet, QString* error)
+{
     auto fail = [error](const QString& why) {
         if (error)
             *error = why;
@@ -327,9 +338,11 @@ std::optional<Iso9660Reader::Volume> Iso9660Reader::Read(QIODevice& image, const
     int skip = 0;
     vol.rockRidge = DetectRockRidge(image, vol.blockSize, rootExtent, &skip);
 
-    const bool fromJoliet = !vol.rockRidge && vol.joliet;
+    if (joliet && !vol.joliet)
+        return fail(QStringLiteral("No Joliet volume descriptor"));
+    const bool fromJoliet = joliet || (!vol.rockRidge && vol.joliet);
     const QByteArray& tree = fromJoliet ? jolietDescriptor : primary;
-    Walker walker{image, limits, vol, fromJoliet, vol.rockRidge, skip, {}};
+    Walker walker{image, limits, vol, fromJoliet, vol.rockRidge && !fromJoliet, skip, {}};
     walker.Walk(Le32(tree, 156 + 2), Le32(tree, 156 + 10), QString(), 0);
     return vol;
 }

@@ -52,6 +52,14 @@ public:
     static std::optional<Volume> Read(QIODevice& image, const Limits& limits,
                                       QString* error = nullptr);
 
+    // The tree as Joliet names it, also where Rock Ridge is present (7-Zip lists
+    // and unpacks such an image by these names). Nothing without Joliet.
+    static std::optional<Volume> ReadJoliet(QIODevice& image, QString* error = nullptr);
+
     // The non-empty file whose extent starts at the block, or nothing.
     static const Entry* AtExtent(const Volume& volume, quint32 block);
+
+private:
+    static std::optional<Volume> ReadTree(QIODevice& image, const Limits& limits, bool joliet,
+                                          QString* error);
 };

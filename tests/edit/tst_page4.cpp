@@ -343,6 +343,10 @@ private slots:
         QVERIFY(IsoFixture::WriteFile(source + "/Tools/run.sh", "#!/bin/sh\n"));
         QVERIFY(IsoFixture::WriteFile(source + "/notes.txt", "notes"));
         QVERIFY(IsoFixture::WriteFile(source + "/gone.txt", "gone"));
+        // Longer than Joliet's 64 characters, by which 7-Zip lists and unpacks.
+        const QString longFolder = QString(66, 'F') + " folder";
+        const QString longName = QString(70, 'L') + " long name.txt";
+        QVERIFY(IsoFixture::WriteFile(source + '/' + longFolder + '/' + longName, "long"));
         QCOMPARE(::chmod(QFile::encodeName(source + "/Tools/run.sh").constData(), 0750), 0);
         QCOMPARE(::chmod(QFile::encodeName(source + "/notes.txt").constData(), 0444), 0);
         QCOMPARE(::chmod(QFile::encodeName(source + "/Tools").constData(), 0750), 0);
@@ -370,6 +374,7 @@ private slots:
         page.OnSave();
         QTRY_VERIFY_WITH_TIMEOUT(!page.IsSaving(), kWaitMs);
         QCOMPARE(user.Texts(), QStringList{QStringLiteral("Save ISO file successfully!")});
+        QVERIFY(page.Tree().Find(longFolder + '\\' + longName));
 
         QProcess isoinfo;
         isoinfo.start(QStringLiteral("isoinfo"), {"-d", "-i", out});

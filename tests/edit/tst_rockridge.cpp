@@ -1,4 +1,5 @@
 #include "runtime/Iso9660Reader.h"
+#include "runtime/RockRidgeNames.h"
 #include "runtime/RockRidgeStaging.h"
 #include "tests/extract/IsoFixture.h"
 #include "tests/support/TestEnv.h"
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -63,12 +65,17 @@ const Iso9660Reader::Entry* Find(const Iso9660Reader::Volume& volume, const QStr
     return nullptr;
 }
 
-std::optional<Iso9660Reader::Volume> ReadImage(const QString& image)
+std::optional<Iso9660Reader::Volume> ReadImage(const QString& image, bool joliet = false)
 {
     QFile file(image);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return Iso9660Reader::Read(file);
+    return joliet ? Iso9660Reader::ReadJoliet(file) : Iso9660Reader::Read(file);
+}
+
+QString Long(char c, int length, const char* end = "")
+{
+    return QString(length, QLatin1Char(c)) + QLatin1String(end);
 }
 
 } // namespace
@@ -116,6 +123,66 @@ private slots:
             QVERIFY(entry->isLink);
             QCOMPARE(entry->linkTarget, target);
         }
+    }
+
+    void longNamesComeBack_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("genisoimage") << "genisoimage" << QStringList{"-quiet", "-R", "-J"};
+        QTest::newRow("genisoimage, long joliet")
+            << "genisoimage" << QStringList{"-quiet", "-R", "-J", "-joliet-long"};
+        QTest::newRow("xorriso") << "xorriso"
+                                 << QStringList{"-as", "mkisofs", "-quiet", "-R", "-J"};
+    }
+
+    // Names longer than Joliet holds: unpacked by their Joliet names, renamed
+    // to their Rock Ridge names, the staged tree is the source again.
+    void longNamesComeBack()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QStringList, options);
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            QSKIP("tool not installed");
+        TestEnv env;
+        const QString source = env.Scratch() + "/source";
+        // Paths stay within the 120 characters xorriso puts into a Joliet tree.
+        const QString folder = source + '/' + Long('C', 58, " folder");
+        QVERIFY(IsoFixture::WriteFile(source + '/' + Long('B', 100, " first.txt"), "1"));
+        QVERIFY(IsoFixture::WriteFile(source + '/' + Long('b', 70, ".tar.gz"), "2"));
+        QVERIFY(IsoFixture::WriteFile(folder + '/' + Long('D', 40, " inner.txt"), "333"));
+        QVERIFY(IsoFixture::WriteFile(folder + "/short.txt", "4"));
+        QVERIFY(IsoFixture::WriteFile(folder + '/' + Long('E', 40, " empty"), QByteArray()));
+        QVERIFY(QDir().mkpath(folder + '/' + Long('F', 35, " sub") + "/deeper"));
+        QVERIFY(IsoFixture::WriteFile(source + "/plain.txt", "5"));
+        const QString image = env.Scratch() + "/long.iso";
+        QCOMPARE(QProcess::execute(tool, options + QStringList{"-o", image, source}), 0);
+
+        const std::optional<Iso9660Reader::Volume> rockRidge = ReadImage(image);
+        const std::optional<Iso9660Reader::Volume> joliet = ReadImage(image, true);
+        QVERIFY(rockRidge && joliet);
+        const QHash<QString, QString> names = RockRidgeNames::Map(*rockRidge, *joliet);
+        QVERIFY(!names.isEmpty());
+        QVERIFY(!names.contains("plain.txt"));
+
+        const QString staged = env.Scratch() + "/staged";
+        QCOMPARE(QProcess::execute("7zz", {"x", "-y", "-bso0", "-o" + staged, image}), 0);
+        QCOMPARE(RockRidgeNames::Rename(names, staged), QStringList());
+        QCOMPARE(IsoFixture::CompareTrees(source, staged), QString());
+    }
+
+    // An entry already at a Rock Ridge name is never replaced by a rename.
+    void renameNeverReplaces()
+    {
+        TestEnv env;
+        const QString staged = env.Scratch() + "/staged";
+        QVERIFY(IsoFixture::WriteFile(staged + "/cut", "joliet"));
+        QVERIFY(IsoFixture::WriteFile(staged + "/cut short", "there"));
+        QVERIFY(IsoFixture::WriteFile(staged + "/other", "x"));
+        const QHash<QString, QString> names{
+            {"cut", "cut short"}, {"other", "../outside"}, {"missing", "anything"}};
+        QCOMPARE(RockRidgeNames::Rename(names, staged).size(), 3);
+        QCOMPARE(IsoFixture::TreeEntries(staged), QStringList({"cut", "cut short", "other"}));
     }
 
     // 7-Zip drops permissions and leaves empty files for links; the staged
