@@ -85,6 +85,42 @@ class TestPage4 : public QObject
     }
     static QTableWidget* Table(CPage4& page) { return page.findChild<QTableWidget*>("list"); }
 
+    // Shows the page and loads image into it.
+    static bool Open(CPage4& page, ScriptedPrompter& user, const QString& image)
+    {
+        page.InitializeUI();
+        page.show();
+        return Load(page, user, image);
+    }
+
+    // Saves the image as out through the page; true once the build has ended.
+    static bool SaveAs(CPage4& page, ScriptedPrompter& user, const QString& out)
+    {
+        user.AnswerSaveFile(out);
+        page.OnSave();
+        return QTest::qWaitFor([&page]() { return !page.IsSaving(); }, kWaitMs);
+    }
+
+    // Exports the ticked entries into dest (made when missing).
+    static void ExportInto(CPage4& page, ScriptedPrompter& user, const QString& dest)
+    {
+        QVERIFY(QDir().mkpath(dest));
+        user.AnswerOpenDirectory(dest);
+        page.OnExport();
+    }
+
+    // Ticks the rows showing these names and no others.
+    static void TickOnly(CPage4& page, const QStringList& names)
+    {
+        QTableWidget* table = Table(page);
+        ItemViews::SetAllChecked(table, false);
+        const QStringList rows = RowNames(table);
+        for (const QString& name : names) {
+            QVERIFY2(rows.contains(name), qPrintable(name));
+            table->item(static_cast<int>(rows.indexOf(name)), 0)->setCheckState(Qt::Checked);
+        }
+    }
+
     // Presses "loadiso" with image as the answer; waits for listing and unpacking.
     static bool Load(CPage4& page, ScriptedPrompter& user, const QString& image)
     {
@@ -166,9 +202,7 @@ private slots:
     {
         ScriptedPrompter user;
         CPage4 page;
-        page.InitializeUI();
-        page.show();
-        QVERIFY(Load(page, user, m_image));
+        QVERIFY(Open(page, user, m_image));
         QVERIFY2(user.Texts().isEmpty(), qPrintable(user.Texts().join('\n')));
         QVERIFY(!page.UnpackFailed());
         const QStringList rows = RowNames(Table(page));
@@ -203,9 +237,7 @@ private slots:
         QFETCH(QStringList, rows);
         ScriptedPrompter user;
         CPage4 page;
-        page.InitializeUI();
-        page.show();
-        QVERIFY(Load(page, user, m_image));
+        QVERIFY(Open(page, user, m_image));
         const QStringList all = RowNames(Table(page));
         page.findChild<CLineEdit*>("search")->setText(typed);
         QCOMPARE(RowNames(Table(page)), typed.isEmpty() ? all : rows);
@@ -220,9 +252,7 @@ private slots:
         QVERIFY(IsoFixture::WriteFile(extra + QStringLiteral("/pack/inner/deep.txt"), "deep"));
         ScriptedPrompter user;
         CPage4 page;
-        page.InitializeUI();
-        page.show();
-        QVERIFY(Load(page, user, m_image));
+        QVERIFY(Open(page, user, m_image));
         QTableWidget* table = Table(page);
 
         user.AnswerPickFilesAndFolders(
@@ -230,15 +260,11 @@ private slots:
         page.OnAdd();
         QVERIFY(page.Tree().Find(QStringLiteral("pack\\inner\\deep.txt")));
 
-        ItemViews::SetAllChecked(table, false);
-        table->item(static_cast<int>(RowNames(table).indexOf("readme.txt")), 0)
-            ->setCheckState(Qt::Checked);
+        TickOnly(page, {"readme.txt"});
         page.OnDelete();
         QVERIFY(!RowNames(table).contains(QStringLiteral("readme.txt")));
 
-        ItemViews::SetAllChecked(table, false);
-        table->item(static_cast<int>(RowNames(table).indexOf("docs")), 0)
-            ->setCheckState(Qt::Checked);
+        TickOnly(page, {"docs"});
         user.AnswerName(QStringLiteral("papers"));
         page.OnRename();
         QVERIFY(page.Tree().Find(QStringLiteral("papers\\a b\\c.txt")));
@@ -282,12 +308,8 @@ private slots:
         QFETCH(QString, typed);
         ScriptedPrompter user;
         CPage4 page;
-        page.InitializeUI();
-        page.show();
-        QVERIFY(Load(page, user, m_image));
-        QTableWidget* table = Table(page);
-        table->item(static_cast<int>(RowNames(table).indexOf("docs")), 0)
-            ->setCheckState(Qt::Checked);
+        QVERIFY(Open(page, user, m_image));
+        TickOnly(page, {"docs"});
         user.AnswerName(typed);
         page.OnRename();
         QCOMPARE(user.Texts().size(), 1);
@@ -299,17 +321,11 @@ private slots:
     {
         ScriptedPrompter user;
         CPage4 page;
-        page.InitializeUI();
-        page.show();
-        QVERIFY(Load(page, user, m_image));
-        QTableWidget* table = Table(page);
-        table->item(static_cast<int>(RowNames(table).indexOf("readme.txt")), 0)
-            ->setCheckState(Qt::Checked);
+        QVERIFY(Open(page, user, m_image));
+        TickOnly(page, {"readme.txt"});
         page.OnDelete();
         const QString out = m_env->Scratch() + QStringLiteral("/saved.iso");
-        user.AnswerSaveFile(out);
-        page.OnSave();
-        QTRY_VERIFY_WITH_TIMEOUT(!page.IsSaving(), kWaitMs);
+        QVERIFY(SaveAs(page, user, out));
         QCOMPARE(user.Texts().size(), 1);
         QVERIFY2(user.Texts().constFirst().contains("successfully"),
                  qPrintable(user.Texts().join('\n')));
@@ -362,17 +378,11 @@ private slots:
 
         ScriptedPrompter user;
         CPage4 page;
-        page.InitializeUI();
-        page.show();
-        QVERIFY(Load(page, user, image));
-        QTableWidget* table = Table(page);
-        table->item(static_cast<int>(RowNames(table).indexOf("gone.txt")), 0)
-            ->setCheckState(Qt::Checked);
+        QVERIFY(Open(page, user, image));
+        TickOnly(page, {"gone.txt"});
         page.OnDelete();
         const QString out = m_env->Scratch() + QStringLiteral("/saved.iso");
-        user.AnswerSaveFile(out);
-        page.OnSave();
-        QTRY_VERIFY_WITH_TIMEOUT(!page.IsSaving(), kWaitMs);
+        QVERIFY(SaveAs(page, user, out));
         QCOMPARE(user.Texts(), QStringList{QStringLiteral("Save ISO file successfully!")});
         QVERIFY(page.Tree().Find(longFolder + '\\' + longName));
 
@@ -386,13 +396,9 @@ private slots:
         QCOMPARE(RockRidgeListing(out), expected);
 
         // A link leaves an export as a link, never as what it points at.
-        ItemViews::SetAllChecked(table, false);
-        table->item(static_cast<int>(RowNames(table).indexOf("start")), 0)
-            ->setCheckState(Qt::Checked);
+        TickOnly(page, {"start"});
         const QString dest = m_env->Scratch() + QStringLiteral("/dest");
-        QVERIFY(QDir().mkpath(dest));
-        user.AnswerOpenDirectory(dest);
-        page.OnExport();
+        ExportInto(page, user, dest);
         QCOMPARE(user.Texts().constLast(), QStringLiteral("Export Successfully !"));
         QVERIFY(QFileInfo(dest + "/start").isSymLink());
         QCOMPARE(QFileInfo(dest + "/start").symLinkTarget(), dest + "/Tools/run.sh");
@@ -410,14 +416,10 @@ private slots:
         QFETCH(QString, tool);
         ScriptedPrompter user;
         CPage4 page;
-        page.InitializeUI();
-        page.show();
-        QVERIFY(Load(page, user, m_image));
+        QVERIFY(Open(page, user, m_image));
         ToolPaths::SetOverride(ToolPaths::Mkisofs, tool);
         const QString out = m_env->Scratch() + QStringLiteral("/failed.iso");
-        user.AnswerSaveFile(out);
-        page.OnSave();
-        QTRY_VERIFY_WITH_TIMEOUT(!page.IsSaving(), kWaitMs);
+        QVERIFY(SaveAs(page, user, out));
         ToolPaths::SetOverride(ToolPaths::Mkisofs, QString());
         QCOMPARE(user.Texts().size(), 1);
         QVERIFY2(!user.Texts().constFirst().contains("success", Qt::CaseInsensitive),
@@ -434,24 +436,17 @@ private slots:
         QVERIFY(IsoFixture::WriteFile(extra + QStringLiteral("/pack/inner.txt"), "inner"));
         ScriptedPrompter user;
         CPage4 page;
-        page.InitializeUI();
-        page.show();
-        QVERIFY(Load(page, user, m_image));
-        QTableWidget* table = Table(page);
+        QVERIFY(Open(page, user, m_image));
         user.AnswerPickFilesAndFolders({extra + QStringLiteral("/pack")});
         page.OnAdd();
-        table->item(static_cast<int>(RowNames(table).indexOf("pack")), 0)
-            ->setCheckState(Qt::Checked);
+        TickOnly(page, {"pack"});
         user.AnswerName(QStringLiteral("renamed"));
         page.OnRename();
 
         const QString dest = m_env->Scratch() + QStringLiteral("/dest");
         QVERIFY(QDir().mkpath(dest));
-        ItemViews::SetAllChecked(table, false);
-        table->item(static_cast<int>(RowNames(table).indexOf("renamed")), 0)
-            ->setCheckState(Qt::Checked);
-        user.AnswerOpenDirectory(dest);
-        page.OnExport();
+        TickOnly(page, {"renamed"});
+        ExportInto(page, user, dest);
         QCOMPARE(user.Texts().size(), 1);
         QCOMPARE(user.Texts().constFirst(), QStringLiteral("Export Successfully !"));
         QCOMPARE(IsoFixture::CompareEntries(extra + "/pack", dest + "/renamed"), QString());
@@ -461,20 +456,15 @@ private slots:
     {
         ScriptedPrompter user;
         CPage4 page;
-        page.InitializeUI();
-        page.show();
-        QVERIFY(Load(page, user, m_image));
+        QVERIFY(Open(page, user, m_image));
         QTableWidget* table = Table(page);
         const int row = static_cast<int>(RowNames(table).indexOf("boot"));
         table->setCurrentCell(row, 0);
         page.OnListViewDoubleClicked();
         QVERIFY(RowNames(table).contains(QStringLiteral("kernel.bin")));
-        table->item(static_cast<int>(RowNames(table).indexOf("kernel.bin")), 0)
-            ->setCheckState(Qt::Checked);
+        TickOnly(page, {"kernel.bin"});
         const QString dest = m_env->Scratch() + QStringLiteral("/dest");
-        QVERIFY(QDir().mkpath(dest));
-        user.AnswerOpenDirectory(dest);
-        page.OnExport();
+        ExportInto(page, user, dest);
         QCOMPARE(user.Texts(), QStringList{QStringLiteral("Export Successfully !")});
         QCOMPARE(IsoFixture::CompareEntries(m_source + "/boot/kernel.bin", dest + "/kernel.bin"),
                  QString());
@@ -503,9 +493,7 @@ private slots:
         QVERIFY(page.IsUnpacking());
         user.AnswerPickFilesAndFolders({extra + QStringLiteral("/pack")});
         page.OnAdd();
-        QTableWidget* table = Table(page);
-        table->item(static_cast<int>(RowNames(table).indexOf("pack")), 0)
-            ->setCheckState(Qt::Checked);
+        TickOnly(page, {"pack"});
         const QString dest = m_env->Scratch() + QStringLiteral("/dest");
         QVERIFY(QDir().mkpath(dest));
         user.AnswerOpenDirectory(dest);
@@ -536,9 +524,7 @@ private slots:
     {
         ScriptedPrompter user;
         CPage4 page;
-        page.InitializeUI();
-        page.show();
-        QVERIFY(Load(page, user, m_image));
+        QVERIFY(Open(page, user, m_image));
         // The staged -dash.txt (the first row) becomes a pipe: its export copy
         // lasts until the test ends it.
         const QString staged = page.StagingPath() + QStringLiteral("/-dash.txt");
@@ -546,10 +532,7 @@ private slots:
         QCOMPARE(::mkfifo(QFile::encodeName(staged).constData(), 0600), 0);
         const int pipe = ::open(QFile::encodeName(staged).constData(), O_RDWR);
         QVERIFY(pipe >= 0);
-        QTableWidget* table = Table(page);
-        for (const char* name : {"-dash.txt", "my notes.txt"})
-            table->item(static_cast<int>(RowNames(table).indexOf(name)), 0)
-                ->setCheckState(Qt::Checked);
+        TickOnly(page, {"-dash.txt", "my notes.txt"});
         const QString dest = m_env->Scratch() + QStringLiteral("/dest");
         QVERIFY(QDir().mkpath(dest));
         user.AnswerOpenDirectory(dest);
@@ -575,11 +558,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(marker), kWaitMs);
         QVERIFY(!QFileInfo::exists(dest + "/my notes.txt"));
 
-        ItemViews::SetAllChecked(table, false);
-        table->item(static_cast<int>(RowNames(table).indexOf("my notes.txt")), 0)
-            ->setCheckState(Qt::Checked);
-        user.AnswerOpenDirectory(dest);
-        page.OnExport();
+        TickOnly(page, {"my notes.txt"});
+        ExportInto(page, user, dest);
         QCOMPARE(user.Texts(), QStringList{QStringLiteral("Export Successfully !")});
         QCOMPARE(IsoFixture::CompareEntries(m_source + "/my notes.txt", dest + "/my notes.txt"),
                  QString());
@@ -589,9 +569,7 @@ private slots:
     {
         ScriptedPrompter user;
         CPage4 page;
-        page.InitializeUI();
-        page.show();
-        QVERIFY(Load(page, user, m_image));
+        QVERIFY(Open(page, user, m_image));
         // A large file added from disk keeps the copier busy while Stop comes.
         const QString big = m_env->Scratch() + QStringLiteral("/big.bin");
         {
@@ -600,9 +578,7 @@ private slots:
         }
         user.AnswerPickFilesAndFolders({big});
         page.OnAdd();
-        QTableWidget* table = Table(page);
-        table->item(static_cast<int>(RowNames(table).indexOf("big.bin")), 0)
-            ->setCheckState(Qt::Checked);
+        TickOnly(page, {"big.bin"});
         const QString dest = m_env->Scratch() + QStringLiteral("/dest");
         QVERIFY(QDir().mkpath(dest));
         user.AnswerOpenDirectory(dest);
@@ -637,12 +613,9 @@ private slots:
         QVERIFY(QTest::qWaitFor([&page]() { return !page.IsListing(); }, kWaitMs));
         QVERIFY(page.IsUnpacking());
         QTableWidget* table = Table(page);
-        table->item(static_cast<int>(RowNames(table).indexOf("readme.txt")), 0)
-            ->setCheckState(Qt::Checked);
+        TickOnly(page, {"readme.txt"});
         page.OnDelete();
-        ItemViews::SetAllChecked(table, false);
-        table->item(static_cast<int>(RowNames(table).indexOf("docs")), 0)
-            ->setCheckState(Qt::Checked);
+        TickOnly(page, {"docs"});
         user.AnswerName(QStringLiteral("papers"));
         page.OnRename();
         // The new folder inside the renamed one: its path follows the rename.
@@ -674,9 +647,7 @@ private slots:
     {
         ScriptedPrompter user;
         CPage4 page;
-        page.InitializeUI();
-        page.show();
-        QVERIFY(Load(page, user, m_image));
+        QVERIFY(Open(page, user, m_image));
         CopierGate gate(m_env->Scratch());
         QVERIFY(gate.Hold(page.Copier()));
 
@@ -692,9 +663,7 @@ private slots:
         QVERIFY(Button(page, "add")->isEnabled());
         QVERIFY(!QApplication::overrideCursor());
 
-        QTableWidget* table = Table(page);
-        table->item(static_cast<int>(RowNames(table).indexOf("readme.txt")), 0)
-            ->setCheckState(Qt::Checked);
+        TickOnly(page, {"readme.txt"});
         page.OnDelete();
         QCOMPARE(page.HeldTaskCount(), 1);
         page.OnLoadISO();
@@ -723,9 +692,7 @@ private slots:
         QVERIFY2(IsoFixture::MakeImage(other, otherImage, {"-R", "-J"}, &error), qPrintable(error));
         ScriptedPrompter user;
         CPage4 page;
-        page.InitializeUI();
-        page.show();
-        QVERIFY(Load(page, user, m_image));
+        QVERIFY(Open(page, user, m_image));
         QVERIFY(Load(page, user, otherImage));
         QVERIFY2(user.Texts().isEmpty(), qPrintable(user.Texts().join('\n')));
         QCOMPARE(IsoFixture::CompareTrees(other, page.StagingPath()), QString());
@@ -738,9 +705,7 @@ private slots:
         QVERIFY(IsoFixture::WriteFile(bogus, QByteArray(70000, 'x')));
         ScriptedPrompter user;
         CPage4 page;
-        page.InitializeUI();
-        page.show();
-        QVERIFY(Load(page, user, bogus));
+        QVERIFY(Open(page, user, bogus));
         QTRY_VERIFY(!user.Texts().isEmpty());
         for (const QString& text : user.Texts())
             QVERIFY2(!text.contains(QStringLiteral("success"), Qt::CaseInsensitive),
