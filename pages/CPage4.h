@@ -17,14 +17,11 @@
 #include <QHash>
 #include <QList>
 #include <QString>
-#include <QStringList>
 
-#include <memory>
 #include <optional>
 
 class CImageButton;
 class CLineEdit;
-class CRunCommandThread;
 class QMenu;
 class QTableWidget;
 class QTableWidgetItem;
