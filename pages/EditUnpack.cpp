@@ -82,6 +82,8 @@ void EditUnpack::OnClearStep()
         return;
     m_clearTimer->stop();
     m_clearing = false;
+    // What failed so far belonged to the image before.
+    m_copier.ResetFailures();
     StartTool();
 }
 

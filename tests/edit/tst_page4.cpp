@@ -681,8 +681,8 @@ private slots:
         QCOMPARE(IsoFixture::CompareTrees(expected, staged), QString());
     }
 
-    // Nothing of the image before, its folders included, stays in the staging
-    // folder, where the save would take it into the new image.
+    // Nothing of the image before, its folders and failed changes included,
+    // stays: the save would take it into the new image or refuse.
     void secondLoadStagesOnlyTheNewImage()
     {
         const QString other = m_env->Scratch() + QStringLiteral("/other");
@@ -693,10 +693,17 @@ private slots:
         ScriptedPrompter user;
         CPage4 page;
         QVERIFY(Open(page, user, m_image));
+        // A change to the image before that failed.
+        page.Copier().AddTask(m_env->Scratch() + "/vanished", page.StagingPath() + "/x",
+                              CopyTask::Copy);
+        QTRY_VERIFY_WITH_TIMEOUT(page.Copier().HasFailures(), kWaitMs);
         QVERIFY(Load(page, user, otherImage));
         QVERIFY2(user.Texts().isEmpty(), qPrintable(user.Texts().join('\n')));
         QCOMPARE(IsoFixture::CompareTrees(other, page.StagingPath()), QString());
         QCOMPARE(RowNames(Table(page)), QStringList{QStringLiteral("only")});
+        // Its failure does not stand in the way of saving the new one.
+        QVERIFY(SaveAs(page, user, m_env->Scratch() + "/other-saved.iso"));
+        QCOMPARE(user.Texts(), QStringList{QStringLiteral("Save ISO file successfully!")});
     }
 
     void notAnImageIsReported()
