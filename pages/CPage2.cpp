@@ -6,7 +6,6 @@
 #include "runtime/ExtractCommand.h"
 #include "runtime/ExtractMover.h"
 #include "runtime/ExtractProgress.h"
-#include "runtime/ListingParser.h"
 #include "runtime/Log.h"
 #include "runtime/ToolPaths.h"
 #include "widgets/CImageButton.h"
@@ -25,8 +24,6 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 
-#include <algorithm>
-
 namespace {
 
 const char* const kTreeStyle = "background:#E2F8FE;\nborder:1px solid #C2EFFD;\noutline:none;\n"
@@ -39,9 +36,11 @@ const char* const kTableStyle =
 
 } // namespace
 
-CPage2::CPage2(QWidget* parent) : ImageDialog(parent), m_progress(this)
+CPage2::CPage2(QWidget* parent) : ImageDialog(parent), m_progress(this), m_listing(m_itemTree)
 {
     connect(&m_progress, &CProgressDialog::SigCancel, this, &CPage2::OnStopExtract);
+    connect(&m_listing, &ImageListing::standoutputline, this, &CPage2::OnLineOutput);
+    connect(&m_listing, &ImageListing::sigfinished, this, &CPage2::OnListingRunFinished);
 }
 
 CPage2::~CPage2()
@@ -83,6 +82,7 @@ void CPage2::InitializeUI()
 
     m_header = ItemViews::SetUpTable(m_list);
     ItemViews::SetUpTree(m_tree);
+    m_browser.SetViews(m_tree, m_list);
 
     m_menu = new QMenu(m_list);
     auto* extractAction = new QAction(QStringLiteral("Extract(&E)"), this);
@@ -114,112 +114,48 @@ void CPage2::SetButtonsEnabled(bool enabled)
     }
 }
 
-void CPage2::Retire(std::unique_ptr<CRunCommandThread> runner)
-{
-    m_retired.erase(std::remove_if(m_retired.begin(), m_retired.end(),
-                                   [](const std::unique_ptr<CRunCommandThread>& old) {
-                                       return old->isFinished();
-                                   }),
-                    m_retired.end());
-    if (runner)
-        m_retired.push_back(std::move(runner));
-}
-
 void CPage2::OnLoadISO()
 {
     const QString path = Util::OpenFileDialog(this, QStringLiteral("ISO Files(*.ISO)"));
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return;
     m_imagePath = path;
-
-    Retire(std::move(m_listRunner));
-    m_listRunner = std::make_unique<CRunCommandThread>();
-    // Lines of an earlier run still queued must not reach this listing.
-    const int run = ++m_listRun;
-    connect(m_listRunner.get(), &CRunCommandThread::standoutputline, this,
-            [this, run](const QString& line) {
-                if (run == m_listRun)
-                    OnLineOutput(line);
-            });
-    connect(m_listRunner.get(), &CRunCommandThread::sigfinished, this, [this, run]() {
-        if (run == m_listRun)
-            OnListingRunFinished();
-    });
-
     SetButtonsEnabled(false);
-    m_current = nullptr;
-    // Clear() below destroys the Items the views point at: empty the views first.
-    if (m_tree && m_list)
-        ItemViews::ClearViews(m_tree, m_list);
-    const QFileInfo image(path);
-    m_listRunner->SetCommand(ToolPaths::Resolve(ToolPaths::SevenZip),
-                             {QStringLiteral("l"), image.absoluteFilePath()});
-    m_listing = false;
-    m_listingDone = false;
-    m_itemTree.Clear();
-    m_itemTree.rootName = image.fileName();
-    m_listRunner->Start(QThread::InheritPriority);
+    // The listing empties the item tree: the views must not point into it then.
+    m_browser.Clear();
+    m_listing.Start(path);
 }
 
 void CPage2::OnLineOutput(QString line)
 {
-    if (m_listingDone)
-        return;
-    ListingParser::Line parsed = ListingParser::Parse(line);
-    if (parsed.kind == ListingParser::Separator) {
-        if (!m_listing) {
-            m_listing = true;
-            return;
-        }
-        m_listing = false;
-        m_listingDone = true;
+    if (m_listing.TakeLine(line))
         OnUnzipFinished();
-        return;
-    }
-    if (!m_listing || parsed.kind != ListingParser::Entry)
-        return;
-    m_itemTree.Insert(parsed.item);
 }
 
 void CPage2::OnUnzipFinished()
 {
     SetButtonsEnabled(true);
     qDebug() << "finished unzip";
-    if (!m_tree || !m_list)
+    if (!m_browser.HasViews())
         return;
-    QTreeWidgetItem* top = ItemViews::AddTopNode(m_tree, m_itemTree.rootName, &m_itemTree.root);
-    AddTreeItems(&m_itemTree.root, nullptr, top);
-    top->setIcon(0, ItemViews::FolderIcon());
-    top->setExpanded(true);
-    m_current = &m_itemTree.root;
+    m_browser.ShowTree(m_itemTree.rootName, &m_itemTree.root);
     RefreshListView();
 }
 
 void CPage2::OnListingRunFinished()
 {
-    if (!m_listRunner)
-        return;
-    const RunOutcome end = m_listRunner->Outcome();
-    Retire(std::move(m_listRunner));
-    const QString name = QFileInfo(m_imagePath).fileName();
-    if (!m_listingDone) {
+    if (!m_listing.IsComplete()) {
         // No closing separator: 7-Zip could not list the file.
-        m_listing = false;
         SetButtonsEnabled(true);
-        const QString text =
-            end.kind == RunOutcome::FailedToStart
-                ? QStringLiteral("The image could not be read: 7-Zip could not be started.")
-                : QStringLiteral("The image could not be read: %1 is not an ISO image, or it "
-                                 "is damaged.")
-                      .arg(name);
+        const QString text = m_listing.FailureText();
         Util::WriteLog(text);
         ShowMessage(text);
         return;
     }
-    if (!end.Succeeded()) {
+    if (!m_listing.Outcome().Succeeded()) {
         const QString text = QStringLiteral("7-Zip reports errors in %1: the image is damaged or "
                                             "incomplete, so some files may not extract.")
-                                 .arg(name);
+                                 .arg(QFileInfo(m_imagePath).fileName());
         Util::WriteLog(text);
         ShowMessage(text);
     }
@@ -227,8 +163,7 @@ void CPage2::OnListingRunFinished()
 
 void CPage2::RefreshListView()
 {
-    if (m_list)
-        ItemViews::FillTable(m_list, m_current);
+    m_browser.FillTable();
 }
 
 void CPage2::AddTreeItems(Item* item, QTreeWidget* view, QTreeWidgetItem* parent)
@@ -238,47 +173,33 @@ void CPage2::AddTreeItems(Item* item, QTreeWidget* view, QTreeWidgetItem* parent
 
 void CPage2::RefreshTreeWidget()
 {
-    if (m_tree)
-        ItemViews::SelectNode(m_tree, m_current);
+    m_browser.SelectCurrentNode();
 }
 
 void CPage2::OnTreeCurrentChanged()
 {
-    QTreeWidgetItem* node = m_tree ? m_tree->currentItem() : nullptr;
-    if (!node)
-        return;
-    node->setSelected(true);
-    m_current = ItemViews::ItemOfNode(node);
-    RefreshListView();
+    if (m_browser.OpenTreeNode())
+        RefreshListView();
 }
 
 void CPage2::OnListViewDoubleClicked()
 {
-    QTableWidgetItem* cell = m_list ? m_list->currentItem() : nullptr;
-    if (!cell)
+    if (!m_browser.OpenCurrentRow())
         return;
-    Item* item = ItemViews::ItemOfRow(m_list, cell->row());
-    if (!item || !item->isDir)
-        return;
-    m_current = item;
     RefreshListView();
     RefreshTreeWidget();
 }
 
 void CPage2::OnListViewClicked(QTableWidgetItem* cell)
 {
-    if (!m_list)
-        return;
-    const int x = m_list->mapFromGlobal(QCursor::pos()).x();
-    if (cell && cell->tableWidget() == m_list && x > ItemViews::kCheckBoxEdge)
+    if (m_browser.ClickRow(cell) > ItemViews::kCheckBoxEdge && cell &&
+        cell->tableWidget() == m_list)
         qDebug() << "CPage2::OnListViewClicked";
-    ItemViews::ToggleRowOnClick(m_list, cell, x);
 }
 
 void CPage2::slotSelectAll(bool checked)
 {
-    if (m_list)
-        ItemViews::SetAllChecked(m_list, checked);
+    m_browser.SetAllTicked(checked);
 }
 
 void CPage2::OnListContextMenuRequest(QPoint)
@@ -296,7 +217,7 @@ QString CPage2::CurrentFolderPrefix() const
 {
     QString prefix;
     QTreeWidgetItem* top = m_tree ? m_tree->topLevelItem(0) : nullptr;
-    for (QTreeWidgetItem* node = FindTreeNode(top, m_current); node && node != top;
+    for (QTreeWidgetItem* node = FindTreeNode(top, m_browser.Current()); node && node != top;
          node = node->parent())
         prefix = node->text(0) + QLatin1Char('\\') + prefix;
     return prefix;
@@ -306,8 +227,8 @@ void CPage2::OnExtract()
 {
     if (!m_list)
         return;
-    const QList<int> rows = ItemViews::CheckedRows(m_list);
-    if (rows.isEmpty()) {
+    const QStringList names = m_browser.TickedNames();
+    if (names.isEmpty()) {
         ShowPictureNotice(QStringLiteral(":/nwu/select_files_extract"), 120);
         return;
     }
@@ -316,9 +237,6 @@ void CPage2::OnExtract()
         return;
 
     const QString prefix = CurrentFolderPrefix();
-    QStringList names;
-    for (int row : rows)
-        names << m_list->item(row, ItemViews::NameColumn)->text();
     const ExtractCommand command(m_imagePath, dest, prefix, names);
     if (!command.RefusedNames().isEmpty()) {
         ShowMessage(QStringLiteral("These entries are not extracted: their names in the image "
@@ -333,7 +251,7 @@ void CPage2::OnExtract()
 
     if (m_extractRunner) {
         m_extractRunner->terminate();
-        Retire(std::move(m_extractRunner));
+        m_retired.Add(std::move(m_extractRunner));
     }
     m_extractRunner = std::make_unique<CRunCommandThread>();
     const int run = ++m_extractRun;
@@ -405,7 +323,7 @@ void CPage2::OnStopExtract()
 {
     if (m_extractRunner) {
         m_extractRunner->terminate();
-        Retire(std::move(m_extractRunner));
+        m_retired.Add(std::move(m_extractRunner));
     }
     ++m_extractRun;
     m_extracting = false;

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "pages/ItemBrowser.h"
 #include "runtime/ExtractOutcome.h"
+#include "runtime/ImageListing.h"
 #include "runtime/ItemTree.h"
+#include "runtime/RetiredRunners.h"
 #include "widgets/CProgressDialog.h"
 #include "widgets/ImageDialog.h"
 
 #include <QStringList>
 
 #include <memory>
-#include <vector>
 
 class CImageButton;
 class CRunCommandThread;
@@ -34,11 +36,11 @@ public:
 
     // For tests and the home window: what the page holds.
     QString ImagePath() const { return m_imagePath; }
-    Item* CurrentItem() const { return m_current; }
+    Item* CurrentItem() const { return m_browser.Current(); }
     ItemTree& Tree() { return m_itemTree; }
     CProgressDialog& Progress() { return m_progress; }
     QMenu* TableMenu() const { return m_menu; }
-    bool IsListing() const { return m_listRunner != nullptr; }
+    bool IsListing() const { return m_listing.IsRunning(); }
     bool IsExtracting() const { return m_extracting; }
 
 public slots:
@@ -65,7 +67,6 @@ private slots:
 private:
     void SetButtonsEnabled(bool enabled);
     QString CurrentFolderPrefix() const;
-    void Retire(std::unique_ptr<CRunCommandThread> runner);
 
     QString m_imagePath;
     QString m_destination;
@@ -81,18 +82,16 @@ private:
     SCheckBoxHeaderView* m_header = nullptr;
 
     CProgressDialog m_progress;
-    std::unique_ptr<CRunCommandThread> m_listRunner;
     std::unique_ptr<CRunCommandThread> m_extractRunner;
     // Runners that were stopped or replaced, kept until they have ended.
-    std::vector<std::unique_ptr<CRunCommandThread>> m_retired;
+    RetiredRunners m_retired;
     ExtractOutcome m_outcome;
 
-    bool m_listing = false;     // between the two separator lines
-    bool m_listingDone = false; // the closing separator came
     bool m_busy = false;
     bool m_extracting = false;
-    int m_listRun = 0;    // which listing run may deliver lines
     int m_extractRun = 0; // which extraction run may deliver lines
     ItemTree m_itemTree;
-    Item* m_current = nullptr;
+    // After the tree it fills.
+    ImageListing m_listing;
+    ItemBrowser m_browser;
 };

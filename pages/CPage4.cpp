@@ -1,18 +1,13 @@
 #include "pages/CPage4.h"
 
 #include "pages/ItemViews.h"
-#include "pages/MkisofsOutcome.h"
-#include "pages/MkisofsProgress.h"
 #include "pages/OutputTarget.h"
-#include "runtime/CRunCommandThread.h"
 #include "runtime/DebugCategories.h"
 #include "runtime/EditItems.h"
-#include "runtime/FileOps.h"
 #include "runtime/ItemPaths.h"
-#include "runtime/ListingParser.h"
 #include "runtime/Log.h"
+#include "runtime/RockRidgeNames.h"
 #include "runtime/TextFormat.h"
-#include "runtime/ToolPaths.h"
 #include "widgets/CImageButton.h"
 #include "widgets/CLineEdit.h"
 #include "widgets/FileDialogs.h"
@@ -26,20 +21,12 @@
 #include <QCursor>
 #include <QDateTime>
 #include <QDebug>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QTableWidget>
-#include <QThread>
-#include <QTimer>
 #include <QTreeWidget>
-
-#include <algorithm>
 
 namespace {
 
@@ -49,27 +36,28 @@ const char* const kViewStyle =
     "QHeaderView::section{font:13pt;color: black;};\n"
     "QHeaderView::section:focus{font:13pt;color: black;};";
 
-const QString kBootEntry = QStringLiteral("[BOOT]");
-
 } // namespace
 
-CPage4::CPage4(QWidget* parent) : ImageDialog(parent), m_progress(this)
+CPage4::CPage4(QWidget* parent)
+    : ImageDialog(parent), m_progress(this),
+      m_wait(m_progress, m_copier, m_staging,
+             {[this]() { return m_unpack.IsRunning(); }, [this]() { return m_ExtractProgress; },
+              [this]() { return m_unpackFailed; }, [this]() { ReleaseHeldTasks(); }}),
+      m_exporter(m_wait, m_copier, m_staging, m_progress), m_saver(m_progress),
+      m_listing(m_itemTree), m_unpack(m_copier, m_staging)
 {
+    m_listing.SetTake([this](Item& item) { return TakeListed(item); });
+    connect(&m_listing, &ImageListing::standoutputline, this, &CPage4::OnLineOutput);
+    connect(&m_listing, &ImageListing::sigfinished, this, &CPage4::OnListingRunFinished);
+    connect(&m_unpack, &EditUnpack::standoutputline, this, &CPage4::OnExtractOutput);
+    connect(&m_unpack, &EditUnpack::sigfinished, this, &CPage4::OnExtractFinished);
     connect(&m_progress, &CProgressDialog::SigCancel, this, &CPage4::StopCreate);
+    connect(&m_saver, &EditSave::sigended, this, [this]() { SetButtonsEnabled(true); });
     setObjectName(QStringLiteral("CPage4"));
 }
 
 CPage4::~CPage4()
 {
-    if (m_extractRunner)
-        m_extractRunner->terminate();
-    if (m_createRunner) {
-        m_createRunner->terminate();
-        m_createRunner->wait();
-        QFile::remove(m_partPath);
-    }
-    if (m_waitLoop)
-        m_waitLoop->quit();
     if (m_busy)
         Util::EndWaitCursor();
 }
@@ -86,7 +74,8 @@ bool CPage4::MatchesFilter(const QString& itemPath, const QString& filter)
 bool CPage4::IsBootPseudoEntry(const QString& itemPath)
 {
     // 7-Zip writes the listed path with "/" on this system; items use "\\".
-    return itemPath.section(QRegularExpression(QStringLiteral("[\\\\/]")), 0, 0) == kBootEntry;
+    return itemPath.section(QRegularExpression(QStringLiteral("[\\\\/]")), 0, 0) ==
+           EditUnpack::kBootEntry;
 }
 
 void CPage4::InitializeUI()
@@ -125,6 +114,7 @@ void CPage4::InitializeUI()
     m_list->setStyleSheet(QLatin1String(kViewStyle));
     m_header = ItemViews::SetUpTable(m_list);
     ItemViews::SetUpTree(m_tree);
+    m_browser.SetViews(m_tree, m_list);
 
     m_menu = new QMenu(m_list);
     const QList<QPair<const char*, void (CPage4::*)()>> actions{{"Add(&A)", &CPage4::OnAdd},
@@ -135,10 +125,7 @@ void CPage4::InitializeUI()
     for (const auto& [text, slot] : actions) {
         auto* action = new QAction(QString::fromLatin1(text), this);
         m_menu->addAction(action);
-        if (slot)
-            connect(action, &QAction::triggered, this, slot);
-        else
-            action->setEnabled(false); // export is not built yet
+        connect(action, &QAction::triggered, this, slot);
     }
 
     connect(m_loadIso, qOverload<>(&CImageButton::clicked), this, &CPage4::OnLoadISO);
@@ -180,20 +167,9 @@ void CPage4::SetButtonsEnabled(bool enabled)
             button->setEnabled(enabled);
 }
 
-void CPage4::Retire(std::unique_ptr<CRunCommandThread> runner)
-{
-    m_retired.erase(std::remove_if(m_retired.begin(), m_retired.end(),
-                                   [](const std::unique_ptr<CRunCommandThread>& old) {
-                                       return old->isFinished();
-                                   }),
-                    m_retired.end());
-    if (runner)
-        m_retired.push_back(std::move(runner));
-}
-
 void CPage4::OnLoadISO()
 {
-    if (m_extractRunner) {
+    if (m_unpack.IsRunning()) {
         ShowMessage(QStringLiteral("The image loaded before is still being unpacked. Load "
                                    "another one when that has ended."));
         return;
@@ -207,83 +183,32 @@ void CPage4::OnLoadISO()
                         .arg(m_staging.ErrorText()));
         return;
     }
-    const QFileInfo image(path);
-    m_imagePath = image.absoluteFilePath();
-
-    Retire(std::move(m_listRunner));
-    m_listRunner = std::make_unique<CRunCommandThread>();
-    const int run = ++m_listRun;
-    connect(m_listRunner.get(), &CRunCommandThread::standoutputline, this,
-            [this, run](const QString& line) {
-                if (run == m_listRun)
-                    OnLineOutput(line);
-            });
-    connect(m_listRunner.get(), &CRunCommandThread::sigfinished, this, [this, run]() {
-        if (run == m_listRun)
-            OnListingRunFinished();
-    });
+    m_imagePath = QFileInfo(path).absoluteFilePath();
     SetButtonsEnabled(false);
-    m_current = nullptr;
-    // Clear() destroys the Items the views point at: empty the views first.
-    if (m_tree && m_list)
-        ItemViews::ClearViews(m_tree, m_list);
-    m_listRunner->SetCommand(ToolPaths::Resolve(ToolPaths::SevenZip),
-                             {QStringLiteral("l"), m_imagePath});
-    m_listing = false;
-    m_listingDone = false;
-    m_itemTree.Clear();
-    m_itemTree.rootName = image.fileName();
-    m_listRunner->Start(QThread::InheritPriority);
+    // The listing empties the item tree: the views must not point into it then.
+    m_browser.Clear();
+    m_listing.Start(m_imagePath);
 
     // The boot entries, volume id and Rock Ridge the save will keep.
     m_plan.reset();
+    Iso9660Reader::Volume volume;
     QFile file(m_imagePath);
     if (file.open(QIODevice::ReadOnly)) {
         QString error;
-        m_plan = BootPlan::ForImage(file, nullptr, &error);
+        m_plan = BootPlan::ForImage(file, &volume, &error);
         if (!m_plan)
             qDebug() << "CPage4::OnLoadISO: no boot plan:" << error;
     }
-    StartUnpacking();
-}
-
-void CPage4::StartUnpacking()
-{
-    // A fresh image starts from an empty staging folder; changes to the old one are void.
-    m_heldTasks.clear();
-    m_copier.ClearTasks();
-    const QString barrier = m_staging.NewBarrier();
-    if (!barrier.isEmpty()) {
-        m_copier.AddTask(barrier, QString(), CopyTask::Delete);
-        QElapsedTimer waited;
-        waited.start();
-        while (QFileInfo::exists(barrier) && waited.elapsed() < 60000)
-            QThread::msleep(5);
+    m_rockRidgeNames.clear();
+    if (volume.rockRidge && volume.joliet) {
+        if (const std::optional<Iso9660Reader::Volume> joliet = Iso9660Reader::ReadJoliet(file))
+            m_rockRidgeNames = RockRidgeNames::Map(volume, *joliet);
     }
-    const QDir staging(m_staging.Path());
-    for (const QFileInfo& entry : staging.entryInfoList(QDir::AllEntries | QDir::Hidden |
-                                                        QDir::System | QDir::NoDotAndDotDot))
-        Util::RemoveEntry(entry.absoluteFilePath());
-
+    // Changes to the image before are void.
+    m_heldTasks.clear();
     m_ExtractProgress = 0;
     m_unpackFailed = false;
-    m_extractRunner = std::make_unique<CRunCommandThread>();
-    const int run = ++m_extractRun;
-    connect(m_extractRunner.get(), &CRunCommandThread::standoutputline, this,
-            [this, run](const QString& line) {
-                if (run == m_extractRun)
-                    OnExtractOutput(line);
-            });
-    connect(m_extractRunner.get(), &CRunCommandThread::sigfinished, this, [this, run]() {
-        if (run == m_extractRun)
-            OnExtractFinished();
-    });
-    m_extractRunner->SetCommand(ToolPaths::Resolve(ToolPaths::SevenZip),
-                                {QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-bb3"),
-                                 QStringLiteral("-bsp2"),
-                                 QStringLiteral("-o") + m_staging.Path() + QLatin1Char('/'),
-                                 m_imagePath, QStringLiteral("-x!") + kBootEntry});
-    m_extractRunner->Start(QThread::InheritPriority);
+    m_unpack.Start(m_imagePath, volume, m_rockRidgeNames);
 }
 
 void CPage4::OnExtractOutput(QString line)
@@ -299,92 +224,57 @@ void CPage4::OnExtractOutput(QString line)
 
 void CPage4::OnExtractFinished()
 {
-    if (!m_extractRunner)
-        return;
-    const RunOutcome end = m_extractRunner->Outcome();
-    Retire(std::move(m_extractRunner));
     qDebug() << "CPage4::OnExtractFinished() is called!!";
-    // 7-Zip's boot pseudo entries never belong to the staged tree.
-    Util::RemoveEntry(m_staging.PathOf(kBootEntry));
     ReleaseHeldTasks();
-    if (end.Succeeded())
+    if (m_unpack.Succeeded())
         return;
     m_unpackFailed = true;
-    const QString text =
-        end.kind == RunOutcome::FailedToStart
-            ? QStringLiteral("The image could not be unpacked: 7-Zip could not be started.")
-            : QStringLiteral("The image could not be unpacked completely, so it cannot be "
-                             "edited: %1 is damaged or the disk is full.")
-                  .arg(QFileInfo(m_imagePath).fileName());
-    Util::WriteLog(text);
-    ShowMessage(text);
+    ShowMessage(m_unpack.FailureText());
 }
 
 void CPage4::OnLineOutput(QString line)
 {
-    if (m_listingDone)
-        return;
-    ListingParser::Line parsed = ListingParser::Parse(line);
-    if (parsed.kind == ListingParser::Separator) {
-        if (!m_listing) {
-            m_listing = true;
-            return;
-        }
-        m_listing = false;
-        m_listingDone = true;
+    if (m_listing.TakeLine(line))
         OnUnzipFinished();
-        return;
-    }
-    if (!m_listing || parsed.kind != ListingParser::Entry || IsBootPseudoEntry(parsed.item.path))
-        return;
+}
+
+bool CPage4::TakeListed(Item& item) const
+{
+    if (IsBootPseudoEntry(item.path))
+        return false;
+    // 7-Zip lists Joliet names, which may cut Rock Ridge names short.
+    QString path = QString(item.path).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    path = m_rockRidgeNames.value(path, path);
     // The old boot catalog is rebuilt by the save; as an entry it could only be broken.
-    if (m_plan && !m_plan->oldCatalog.isEmpty() &&
-        QString(parsed.item.path).replace(QLatin1Char('\\'), QLatin1Char('/')) ==
-            m_plan->oldCatalog)
-        return;
-    m_itemTree.Insert(parsed.item);
+    if (m_plan && !m_plan->oldCatalog.isEmpty() && path == m_plan->oldCatalog)
+        return false;
+    item.path = QString(path).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return true;
 }
 
 void CPage4::OnUnzipFinished()
 {
     SetButtonsEnabled(true);
-    if (!m_tree || !m_list)
+    if (!m_browser.HasViews())
         return;
-    QTreeWidgetItem* top = ItemViews::AddTopNode(m_tree, m_itemTree.rootName, &m_itemTree.root);
-    AddTreeItems(&m_itemTree.root, nullptr, top);
-    top->setIcon(0, ItemViews::FolderIcon());
-    top->setExpanded(true);
-    m_current = &m_itemTree.root;
+    m_browser.ShowTree(m_itemTree.rootName, &m_itemTree.root);
     RefreshListView();
 }
 
 void CPage4::OnListingRunFinished()
 {
-    if (!m_listRunner)
+    if (m_listing.IsComplete())
         return;
-    const RunOutcome end = m_listRunner->Outcome();
-    Retire(std::move(m_listRunner));
-    if (m_listingDone)
-        return;
-    m_listing = false;
     SetButtonsEnabled(true);
-    const QString text =
-        end.kind == RunOutcome::FailedToStart
-            ? QStringLiteral("The image could not be read: 7-Zip could not be started.")
-            : QStringLiteral("The image could not be read: %1 is not an ISO image, or it is "
-                             "damaged.")
-                  .arg(QFileInfo(m_imagePath).fileName());
+    const QString text = m_listing.FailureText();
     Util::WriteLog(text);
     ShowMessage(text);
 }
 
 void CPage4::RefreshListView()
 {
-    if (!m_list)
-        return;
     const QString filter = m_search ? m_search->text() : QString();
-    ItemViews::FillTable(m_list, m_current,
-                         [&filter](const Item& item) { return MatchesFilter(item.path, filter); });
+    m_browser.FillTable([&filter](const Item& item) { return MatchesFilter(item.path, filter); });
 }
 
 void CPage4::AddTreeItems(Item* item, QTreeWidget* view, QTreeWidgetItem* parent)
@@ -394,43 +284,31 @@ void CPage4::AddTreeItems(Item* item, QTreeWidget* view, QTreeWidgetItem* parent
 
 void CPage4::RefreshTreeWidget()
 {
-    if (m_tree)
-        ItemViews::SelectNode(m_tree, m_current);
+    m_browser.SelectCurrentNode();
 }
 
 void CPage4::OnTreeCurrentChanged()
 {
-    QTreeWidgetItem* node = m_tree ? m_tree->currentItem() : nullptr;
-    if (!node)
-        return;
-    node->setSelected(true);
-    m_current = ItemViews::ItemOfNode(node);
-    RefreshListView();
+    if (m_browser.OpenTreeNode())
+        RefreshListView();
 }
 
 void CPage4::OnListViewDoubleClicked()
 {
-    QTableWidgetItem* cell = m_list ? m_list->currentItem() : nullptr;
-    if (!cell)
+    if (!m_browser.OpenCurrentRow())
         return;
-    Item* item = ItemViews::ItemOfRow(m_list, cell->row());
-    if (!item || !item->isDir)
-        return;
-    m_current = item;
     RefreshListView();
     RefreshTreeWidget();
 }
 
 void CPage4::OnListViewClicked(QTableWidgetItem* cell)
 {
-    if (m_list)
-        ItemViews::ToggleRowOnClick(m_list, cell, m_list->mapFromGlobal(QCursor::pos()).x());
+    m_browser.ClickRow(cell);
 }
 
 void CPage4::slotSelectAll(bool checked)
 {
-    if (m_list)
-        ItemViews::SetAllChecked(m_list, checked);
+    m_browser.SetAllTicked(checked);
 }
 
 void CPage4::OnSearch()
@@ -446,7 +324,7 @@ void CPage4::OnListContextMenuRequest(QPoint)
 
 void CPage4::SubmitTask(const QString& source, const QString& target, int kind)
 {
-    if (m_extractRunner) {
+    if (m_unpack.IsRunning()) {
         m_heldTasks.append(CopyTask{kind, source, target});
         return;
     }
@@ -461,19 +339,6 @@ void CPage4::ReleaseHeldTasks()
     m_heldTasks.clear();
 }
 
-QList<Item*> CPage4::TickedItems() const
-{
-    QList<Item*> items;
-    if (!m_list)
-        return items;
-    for (int row : ItemViews::CheckedRows(m_list)) {
-        Item* item = ItemViews::ItemOfRow(m_list, row);
-        if (item && !items.contains(item))
-            items << item;
-    }
-    return items;
-}
-
 Item* CPage4::ParentOf(const Item& item)
 {
     const QString parent = EditItems::ParentPath(item.path);
@@ -482,16 +347,17 @@ Item* CPage4::ParentOf(const Item& item)
 
 void CPage4::RefreshViews()
 {
-    if (!m_tree || !m_list)
+    if (!m_browser.HasViews())
         return;
-    ItemViews::FillTree(m_tree, m_itemTree.rootName, &m_itemTree.root);
+    m_browser.RebuildTree(m_itemTree.rootName, &m_itemTree.root);
     RefreshListView();
     RefreshTreeWidget();
 }
 
 void CPage4::OnAdd()
 {
-    if (!m_current)
+    Item* current = m_browser.Current();
+    if (!current)
         return;
     const QStringList paths = Util::PickFilesAndFolders(this);
     if (paths.isEmpty())
@@ -503,15 +369,15 @@ void CPage4::OnAdd()
             refused << entry.fileName();
             continue;
         }
-        Item item = EditItems::FromDisk(m_current->path, entry);
-        if (m_current->children.Find(item.path) || !m_itemTree.Insert(item)) {
+        Item item = EditItems::FromDisk(current->path, entry);
+        if (current->children.Find(item.path) || !m_itemTree.Insert(item)) {
             refused << entry.fileName();
             continue;
         }
         if (entry.isDir())
             EditItems::AddFolderContents(m_itemTree.Find(item.path), entry.absoluteFilePath());
         const QString parent =
-            m_current->path.isEmpty() ? m_staging.Path() : m_staging.PathOf(m_current->path);
+            current->path.isEmpty() ? m_staging.Path() : m_staging.PathOf(current->path);
         SubmitTask(entry.absoluteFilePath(), entry.isDir() ? parent : m_staging.PathOf(item.path),
                    CopyTask::Copy);
     }
@@ -524,7 +390,7 @@ void CPage4::OnAdd()
 
 void CPage4::OnDelete()
 {
-    const QList<Item*> items = TickedItems();
+    const QList<Item*> items = m_browser.TickedItems();
     if (items.isEmpty())
         return;
     for (Item* item : items) {
@@ -541,7 +407,7 @@ void CPage4::OnDelete()
 
 void CPage4::OnRename()
 {
-    const QList<Item*> items = TickedItems();
+    const QList<Item*> items = m_browser.TickedItems();
     if (items.isEmpty())
         return;
     const Item* item = items.first();
@@ -571,14 +437,14 @@ void CPage4::OnRename()
 
 void CPage4::OnNew()
 {
-    if (!m_current)
+    Item* current = m_browser.Current();
+    if (!current)
         return;
     QString name;
     if (!AskForName(QStringLiteral("New Folder"), &name))
         return;
-    const QString path =
-        m_current->path.isEmpty() ? name : m_current->path + QLatin1Char('\\') + name;
-    if (!EditItems::IsUsableName(name) || m_current->children.Find(path)) {
+    const QString path = current->path.isEmpty() ? name : current->path + QLatin1Char('\\') + name;
+    if (!EditItems::IsUsableName(name) || current->children.Find(path)) {
         ShowMessage(QStringLiteral("\"%1\" cannot be used as a new folder's name here.").arg(name));
         return;
     }
@@ -587,18 +453,7 @@ void CPage4::OnNew()
     folder.isDir = true;
     folder.time = Util::FormatTime(QDateTime::currentDateTime());
     m_itemTree.Insert(folder);
-    // An empty folder of its own, copied in like an added one.
-    const QString empty = m_staging.NewBarrier();
-    QFile::remove(empty);
-    if (empty.isEmpty() || !QDir().mkpath(empty + QLatin1Char('/') + name)) {
-        ShowMessage(QStringLiteral("The new folder could not be made."));
-        return;
-    }
-    SubmitTask(empty + QLatin1Char('/') + name,
-               m_current->path.isEmpty() ? m_staging.Path() : m_staging.PathOf(m_current->path),
-               CopyTask::Copy);
-    // The empty source beside the area goes once it has been copied.
-    SubmitTask(empty, QString(), CopyTask::Delete);
+    SubmitTask(m_staging.PathOf(path), QString(), CopyTask::MakeFolder);
     RefreshViews();
 }
 
@@ -627,16 +482,14 @@ void CPage4::OnSave()
         ShowMessage(problem);
         return;
     }
-    m_cancelled = false;
+    m_wait.Begin();
     m_progress.show();
     m_progress.SetRange(0, 100);
     m_progress.SetText(QStringLiteral("Extracting iso..."));
-    if (!WaitForStaging())
+    const EditWait::Result staged = m_wait.ForStaging(QStringLiteral("CPage4: staging"));
+    if (staged == EditWait::Gone || staged == EditWait::Stopped)
         return;
-    if (m_unpackFailed || m_copier.HasFailures()) {
-        for (const QString& failure : m_copier.Failures())
-            Util::WriteLog(QStringLiteral("CPage4: staging task failed: ") + failure);
-        m_copier.ResetFailures();
+    if (staged == EditWait::Incomplete) {
         m_progress.hide();
         ShowMessage(QStringLiteral("Saving the ISO file failed: some files could not be staged "
                                    "(unpacked, copied, renamed or removed). Check the free "
@@ -654,111 +507,15 @@ void CPage4::OnSave()
         return;
     }
     m_outputPath = output;
-    StartBuild();
-}
-
-bool CPage4::WaitForStaging()
-{
-    QPointer<CPage4> self(this);
-    QString barrier;
-    for (;;) {
-        if (m_cancelled)
-            return false;
-        if (m_extractRunner) {
-            m_progress.SetText(QStringLiteral("Extracting iso..."));
-            m_progress.SetValue(m_ExtractProgress);
-        } else {
-            if (barrier.isEmpty()) {
-                ReleaseHeldTasks();
-                m_progress.SetText(QStringLiteral("Copy files and directories..."));
-                // Gone once every task queued before it has run.
-                barrier = m_staging.NewBarrier();
-                if (barrier.isEmpty())
-                    return false;
-                m_copier.AddTask(barrier, QString(), CopyTask::Delete);
-            }
-            if (!QFileInfo::exists(barrier))
-                return true;
-        }
-        QEventLoop loop;
-        m_waitLoop = &loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-        if (!self)
-            return false;
-        m_waitLoop = nullptr;
-        if (m_cancelled)
-            return false;
-    }
-}
-
-void CPage4::StartBuild()
-{
-    m_progress.SetText(QStringLiteral("Saving ISO file..."));
-    m_progress.SetRange(0, MkisofsProgress::kRange);
-    m_progress.SetValue(0);
-    m_partPath = OutputTarget::PartPathFor(m_outputPath);
-    m_toolLines.clear();
-    m_createRunner = std::make_unique<CRunCommandThread>();
-    m_createRunner->SetCommand(ToolPaths::Resolve(ToolPaths::Mkisofs),
-                               m_plan->arguments +
-                                   QStringList{QStringLiteral("-o"), m_partPath, m_staging.Path()});
-    connect(m_createRunner.get(), &CRunCommandThread::standoutputline, this,
-            &CPage4::OnCreateOutput);
-    connect(m_createRunner.get(), &CRunCommandThread::sigfinished, this, &CPage4::OnCreateFinished);
     SetButtonsEnabled(false);
-    m_createRunner->Start(QThread::InheritPriority);
-}
-
-void CPage4::OnCreateOutput(QString line)
-{
-    if (sender() && sender() != m_createRunner.get())
-        return;
-    if (const std::optional<int> value = MkisofsProgress::Parse(line))
-        m_progress.SetValue(*value);
-    else if (!line.trimmed().isEmpty() && m_toolLines.size() < 200)
-        m_toolLines << line;
-    qCDebug(lcToolOutput) << "CPage4::OnCreateOutput" << line;
-}
-
-void CPage4::OnCreateFinished()
-{
-    if (!m_createRunner || (sender() && sender() != m_createRunner.get()))
-        return;
-    const RunOutcome outcome = m_createRunner->Outcome();
-    Retire(std::move(m_createRunner));
-    m_progress.hide();
-    SetButtonsEnabled(true);
-    const QFileInfo part(m_partPath);
-    const QString folder = QFileInfo(m_outputPath).absolutePath();
-    const MkisofsOutcome::Cause cause =
-        MkisofsOutcome::CauseOf(outcome, m_toolLines, part.exists() ? part.size() : -1);
-    if (cause != MkisofsOutcome::NoCause) {
-        QFile::remove(m_partPath);
-        Util::WriteLog(
-            QStringLiteral("CPage4: genisoimage failed, exit code %1").arg(outcome.exitCode));
-        ShowMessage(MkisofsOutcome::Message(cause, folder, outcome.exitCode));
-        return;
-    }
-    QString problem;
-    if (!OutputTarget::Commit(m_partPath, m_outputPath, &problem)) {
-        ShowMessage(problem);
-        return;
-    }
-    Util::WriteLog(QStringLiteral("Save ISO file successfully :") + m_outputPath);
-    ShowFolderMessage(QStringLiteral("Save ISO file successfully!"), folder);
+    m_saver.Start(m_plan->arguments, m_staging.Path(), m_outputPath);
 }
 
 void CPage4::StopCreate()
 {
-    m_cancelled = true;
-    if (m_waitLoop)
-        m_waitLoop->quit();
-    if (m_createRunner) {
-        m_createRunner->terminate();
-        m_createRunner->wait();
-        Retire(std::move(m_createRunner));
-        QFile::remove(m_partPath);
+    m_wait.Stop();
+    if (m_saver.IsRunning()) {
+        m_saver.Stop();
         SetButtonsEnabled(true);
     }
     m_progress.hide();
@@ -766,7 +523,7 @@ void CPage4::StopCreate()
 
 void CPage4::OnExport()
 {
-    const QList<Item*> items = TickedItems();
+    const QList<Item*> items = m_browser.TickedItems();
     if (items.isEmpty()) {
         ShowMessage(QStringLiteral("Please select files or directorys in the list first."));
         return;
@@ -775,51 +532,14 @@ void CPage4::OnExport()
     if (chosen.isEmpty())
         return;
     const QString dest = QFileInfo(chosen).absoluteFilePath();
-    if (m_staging.Contains(dest) || m_staging.LiesWithin(dest)) {
-        ShowMessage(QStringLiteral("Files cannot be exported into the program's staging folder. "
-                                   "Choose another folder."));
+    const QString problem = m_exporter.DestinationProblem(dest);
+    if (!problem.isEmpty()) {
+        ShowMessage(problem);
         return;
     }
     // Paths, not Items: the views may change while the waits run.
     QStringList paths;
     for (const Item* item : items)
-        if (IsUsableItemPath(item->path))
-            paths << item->path;
-    m_cancelled = false;
-    m_progress.show();
-    m_progress.SetRange(0, 100);
-    m_progress.SetText(QStringLiteral("Extracting iso..."));
-    QPointer<CPage4> self(this);
-    if (!WaitForStaging()) {
-        if (self)
-            m_progress.hide();
-        return;
-    }
-    m_copier.ResetFailures();
-    // The staged copy carries every change made so far, renames included.
-    for (const QString& path : std::as_const(paths)) {
-        const QString source = m_staging.PathOf(path);
-        const QFileInfo entry(source);
-        m_copier.AddTask(source, entry.isDir() ? dest : dest + QLatin1Char('/') + entry.fileName(),
-                         CopyTask::Copy);
-    }
-    const bool copied = WaitForStaging();
-    if (!self)
-        return;
-    m_progress.hide();
-    if (!copied) {
-        m_copier.ClearTasks();
-        return;
-    }
-    if (m_unpackFailed || m_copier.HasFailures()) {
-        for (const QString& failure : m_copier.Failures())
-            Util::WriteLog(QStringLiteral("CPage4: export task failed: ") + failure);
-        m_copier.ResetFailures();
-        ShowMessage(QStringLiteral("Exporting failed: some entries could not be copied into %1. "
-                                   "Check the free space there.")
-                        .arg(dest));
-        return;
-    }
-    Util::WriteLog(QStringLiteral("Export Successfully :") + dest);
-    ShowFolderMessage(QStringLiteral("Export Successfully !"), dest);
+        paths << item->path;
+    m_exporter.Run(paths, dest);
 }

@@ -1,25 +1,27 @@
 #pragma once
 
+#include "pages/EditExport.h"
+#include "pages/EditSave.h"
+#include "pages/EditUnpack.h"
+#include "pages/EditWait.h"
+#include "pages/ItemBrowser.h"
 #include "runtime/BootPlan.h"
 #include "runtime/CFileCopy.h"
 #include "runtime/CopyTask.h"
+#include "runtime/ImageListing.h"
 #include "runtime/ItemTree.h"
 #include "runtime/StagingArea.h"
 #include "widgets/CProgressDialog.h"
 #include "widgets/ImageDialog.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
-#include <QStringList>
 
-#include <memory>
 #include <optional>
-#include <vector>
 
 class CImageButton;
 class CLineEdit;
-class CRunCommandThread;
-class QEventLoop;
 class QMenu;
 class QTableWidget;
 class QTableWidgetItem;
@@ -48,13 +50,13 @@ public:
 
     // For tests: what the page holds.
     QString ImagePath() const { return m_imagePath; }
-    Item* CurrentItem() const { return m_current; }
+    Item* CurrentItem() const { return m_browser.Current(); }
     ItemTree& Tree() { return m_itemTree; }
     QMenu* TableMenu() const { return m_menu; }
     QString StagingPath() const { return m_staging.Path(); }
-    bool IsListing() const { return m_listRunner != nullptr; }
-    bool IsUnpacking() const { return m_extractRunner != nullptr; }
-    bool IsSaving() const { return m_createRunner != nullptr || m_waitLoop != nullptr; }
+    bool IsListing() const { return m_listing.IsRunning(); }
+    bool IsUnpacking() const { return m_unpack.IsRunning(); }
+    bool IsSaving() const { return m_saver.IsRunning() || m_wait.IsWaiting(); }
     CProgressDialog& Progress() { return m_progress; }
     bool UnpackFailed() const { return m_unpackFailed; }
     const std::optional<BootPlan>& Plan() const { return m_plan; }
@@ -78,8 +80,6 @@ public slots:
     void OnSave();
     void OnExport();
     void StopCreate();
-    void OnCreateOutput(QString line);
-    void OnCreateFinished();
     void slotSelectAll(bool checked);
     void OnSearch();
     void OnListContextMenuRequest(QPoint pos);
@@ -89,20 +89,16 @@ private slots:
 
 private:
     void SetButtonsEnabled(bool enabled);
-    void Retire(std::unique_ptr<CRunCommandThread> runner);
-    void StartUnpacking();
+    // A listed entry goes into the tree under its Rock Ridge name; the boot
+    // pseudo entries and the old boot catalog stay out.
+    bool TakeListed(Item& item) const;
     void SubmitTask(const QString& source, const QString& target, int kind);
     void ReleaseHeldTasks();
-    QList<Item*> TickedItems() const;
     Item* ParentOf(const Item& item);
     void RefreshViews();
-    // Waits, with the GUI running, for the unpacking and every queued change;
-    // false when stopped or the page went meanwhile.
-    bool WaitForStaging();
-    void StartBuild();
 
     QString m_imagePath;
-    Item* m_current = nullptr;
+    ItemBrowser m_browser;
 
     CImageButton* m_loadIso = nullptr;
     CImageButton* m_add = nullptr;
@@ -121,24 +117,20 @@ private:
     ItemTree m_itemTree;
     StagingArea m_staging;
     std::optional<BootPlan> m_plan;
+    // Joliet path -> Rock Ridge path where 7-Zip's names cut the image's short.
+    QHash<QString, QString> m_rockRidgeNames;
     // Declared after the staging area: the copier stops before the area goes.
     CFileCopy m_copier;
     QList<CopyTask> m_heldTasks;
     CProgressDialog m_progress;
-    std::unique_ptr<CRunCommandThread> m_createRunner;
-    QEventLoop* m_waitLoop = nullptr;
+    // After the copier and the dialog, which they use.
+    EditWait m_wait;
+    EditExport m_exporter;
+    EditSave m_saver;
+    ImageListing m_listing;
+    EditUnpack m_unpack;
     QString m_outputPath;
-    QString m_partPath;
-    QStringList m_toolLines;
-    bool m_cancelled = false;
-    std::unique_ptr<CRunCommandThread> m_listRunner;
-    std::unique_ptr<CRunCommandThread> m_extractRunner;
-    std::vector<std::unique_ptr<CRunCommandThread>> m_retired;
     int m_ExtractProgress = 0;
-    int m_listRun = 0;
-    int m_extractRun = 0;
-    bool m_listing = false;
-    bool m_listingDone = false;
     bool m_busy = false;
     bool m_unpackFailed = false;
 };

@@ -15,6 +15,7 @@
 namespace {
 
 constexpr int kItemRole = Qt::UserRole;
+constexpr int kHeaderHeight = 24;
 
 } // namespace
 
@@ -55,11 +56,18 @@ SCheckBoxHeaderView* SetUpTable(QTableWidget* table)
     font.setWeight(QFont::Normal);
     header->setFont(font);
     header->setHighlightSections(false);
+    // The header's check box is drawn as high as the section; the program's
+    // font on Windows made the header that high, the fonts here do not.
+    header->setMinimumHeight(kHeaderHeight);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setItemDelegate(new NoFocusDelegate(table));
     table->setContextMenuPolicy(Qt::CustomContextMenu);
+    // One line per row: a long name is shortened in the middle, keeping its
+    // type's extension, and shown whole as the cell's tip.
+    table->setWordWrap(false);
+    table->setTextElideMode(Qt::ElideMiddle);
     return header;
 }
 
@@ -139,6 +147,7 @@ void FillTable(QTableWidget* table, Item* current, const std::function<bool(cons
         auto* nameCell =
             new QTableWidgetItem(child->isDir ? FolderIcon() : Util::FileIcon(name), name);
         nameCell->setCheckState(Qt::Unchecked);
+        nameCell->setToolTip(name);
         nameCell->setData(kItemRole, QVariant::fromValue(child));
         table->setItem(row, NameColumn, nameCell);
         const QString size = child->isDir

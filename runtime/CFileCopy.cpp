@@ -12,8 +12,9 @@ namespace {
 qint64 sourceSize(const QString& source)
 {
     const QFileInfo info(source);
+    // A link to a folder may lead anywhere: its tree is not walked.
     if (info.isDir())
-        return Util::FolderSize(source);
+        return info.isSymLink() ? 0 : Util::FolderSize(source);
     return info.exists() ? info.size() : 0;
 }
 
@@ -26,6 +27,8 @@ QString describe(const CopyTask& task)
         return QStringLiteral("delete ") + task.source;
     case CopyTask::Rename:
         return QStringLiteral("rename ") + task.source;
+    case CopyTask::MakeFolder:
+        return QStringLiteral("make folder ") + task.source;
     }
     return task.source;
 }
@@ -164,6 +167,11 @@ bool CFileCopy::execute(const CopyTask& task)
         if (source.isDir() && !source.isSymLink())
             return QDir().rename(task.source, task.target);
         return QFile::rename(task.source, task.target);
+    case CopyTask::MakeFolder:
+        // Its parent must be there already; a folder that is there is what is wanted.
+        if (source.isDir() && !source.isSymLink())
+            return true;
+        return QDir().mkdir(task.source);
     }
     return true;
 }

@@ -11,7 +11,7 @@
 
 #include <optional>
 
-// Executes a queue of copy, delete and rename tasks on a worker thread while
+// Executes a queue of copy, delete, rename and make-folder tasks on a worker thread while
 // the user goes on working. Pages learn of progress through RemainingBytes()
 // and of failed tasks through Failures().
 class CFileCopy final : public QThread
@@ -35,7 +35,7 @@ public:
     void Stop();
 
     // Tasks that failed since the last ResetFailures(), as "copy <source>",
-    // "delete <source>" or "rename <source>", oldest first.
+    // "delete <source>", "rename <source>" or "make folder <source>", oldest first.
     bool HasFailures() const;
     QStringList Failures() const;
     void ResetFailures();

@@ -9,13 +9,14 @@ struct CopyTask final
     {
         Copy = 0,
         Delete = 1,
-        Rename = 2
+        Rename = 2,
+        MakeFolder = 3
     };
 
     int kind = Copy;
-    // The file or folder to copy, delete or rename.
+    // The file or folder to copy, delete or rename; the folder to make.
     QString source;
     // Copy: the target file, or for a folder the folder it is copied into
-    // under its own name. Rename: the new path. Delete: not used.
+    // under its own name. Rename: the new path. Delete, make folder: not used.
     QString target;
 };

@@ -41,23 +41,6 @@ bool sameFile(const QString& a, const QString& b)
     return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
 }
 
-// A link is copied as a link, with its target text unchanged.
-bool copyLink(const QString& source, const QString& target)
-{
-    const QByteArray from = QFile::encodeName(source);
-    QByteArray pointsAt(4096, '\0');
-    const ssize_t length = ::readlink(from.constData(), pointsAt.data(), pointsAt.size() - 1);
-    if (length < 0)
-        return false;
-    pointsAt.truncate(length);
-    Util::RemoveEntry(target);
-    if (::symlink(pointsAt.constData(), QFile::encodeName(target).constData()) != 0) {
-        Util::WriteLog(QStringLiteral("Can not create link ") + target);
-        return false;
-    }
-    return true;
-}
-
 bool failCopy(QFile& out, const QString& what)
 {
     const QString reason = out.errorString();
@@ -195,6 +178,22 @@ bool CopyFile(const QString& source, const QString& target, CopiedBytes* counter
     return true;
 }
 
+bool CopyLink(const QString& source, const QString& target)
+{
+    const QByteArray from = QFile::encodeName(source);
+    QByteArray pointsAt(4096, '\0');
+    const ssize_t length = ::readlink(from.constData(), pointsAt.data(), pointsAt.size() - 1);
+    if (length < 0)
+        return false;
+    pointsAt.truncate(length);
+    RemoveEntry(target);
+    if (::symlink(pointsAt.constData(), QFile::encodeName(target).constData()) != 0) {
+        WriteLog(QStringLiteral("Can not create link ") + target);
+        return false;
+    }
+    return true;
+}
+
 bool CopyFolder(const QString& source, const QString& target, CopiedBytes* counter)
 {
     if (!QFileInfo(source).isDir())
@@ -216,7 +215,7 @@ bool CopyFolder(const QString& source, const QString& target, CopiedBytes* count
             RemoveEntry(to);
         bool ok = true;
         if (entry.isSymLink()) {
-            ok = copyLink(entry.absoluteFilePath(), to);
+            ok = CopyLink(entry.absoluteFilePath(), to);
         } else if (entry.isDir()) {
             ok = CopyFolder(entry.absoluteFilePath(), to, counter);
         } else if (entry.isFile()) {

@@ -25,6 +25,10 @@ void RemoveTree(const QString& path, bool removeFiles);
 // partial target, logs it and returns false. Copying a file onto itself is a success.
 bool CopyFile(const QString& source, const QString& target, CopiedBytes* counter = nullptr);
 
+// Makes target a link with the same text as the link source (never following
+// it), replacing what is at target. False when source is no link or that fails.
+bool CopyLink(const QString& source, const QString& target);
+
 // Copies the contents of a folder into a target folder (created when missing),
 // replacing files of the same name there. Stops at the first failure. A target
 // inside the source is refused.

@@ -70,11 +70,57 @@ struct Walker
             vol.warnings << text;
     }
 
-    // Collects the NM name of a system use area, following continuation areas.
-    bool RockRidgeName(QByteArray area, QString* name)
+    // What Rock Ridge records for one entry.
+    struct RockRidge
     {
-        QByteArray bytes;
-        bool found = false;
+        QByteArray name;
+        bool hasName = false;
+        quint32 mode = 0;
+        bool isLink = false;
+        QByteArray link;       // "/" joined components
+        QByteArray linkPart;   // a component that continues in the next record
+        bool linkOpen = false; // the last component ended with a "/" still due
+    };
+
+    // Appends the components of one SL entry to the link text.
+    static void AddLinkComponents(const QByteArray& area, int at, int len, RockRidge* rr)
+    {
+        int c = at + 5;
+        while (c + 2 <= at + len) {
+            const int flags = uchar(area[c]);
+            const int clen = uchar(area[c + 1]);
+            if (c + 2 + clen > at + len)
+                break;
+            QByteArray part;
+            if (flags & 0x08) {
+                rr->link = "/";
+                rr->linkOpen = false;
+            } else if (flags & 0x02) {
+                part = ".";
+            } else if (flags & 0x04) {
+                part = "..";
+            } else {
+                part = area.mid(c + 2, clen);
+            }
+            if (!(flags & 0x08)) {
+                rr->linkPart += part;
+                if (!(flags & 0x01)) {
+                    if (rr->linkOpen)
+                        rr->link += '/';
+                    rr->link += rr->linkPart;
+                    rr->linkPart.clear();
+                    rr->linkOpen = true;
+                }
+            }
+            c += 2 + clen;
+        }
+    }
+
+    // Reads the NM, PX and SL entries of a system use area, following
+    // continuation areas.
+    RockRidge RockRidgeFields(QByteArray area)
+    {
+        RockRidge rr;
         int continuations = 0;
         while (!area.isEmpty()) {
             QByteArray next;
@@ -87,9 +133,15 @@ struct Walker
                 if (sig == "NM" && len >= 5) {
                     const int flags = uchar(area[at + 4]);
                     if (!(flags & 0x06)) {
-                        bytes += area.mid(at + 5, len - 5);
-                        found = true;
+                        rr.name += area.mid(at + 5, len - 5);
+                        rr.hasName = true;
                     }
+                } else if (sig == "PX" && len >= 36) {
+                    rr.mode = Le32(area, at + 4);
+                } else if (sig == "SL" && len >= 5) {
+                    rr.isLink = true;
+                    if (rr.link.size() < 4096)
+                        AddLinkComponents(area, at, len, &rr);
                 } else if (sig == "CE" && len >= 28) {
                     const quint64 block = Le32(area, at + 4);
                     const quint64 offset = Le32(area, at + 12);
@@ -107,9 +159,7 @@ struct Walker
             }
             area = next;
         }
-        if (found)
-            *name = QString::fromUtf8(bytes);
-        return found;
+        return rr;
     }
 
     void Walk(quint32 extent, quint64 size, const QString& prefix, int depth)
@@ -165,7 +215,12 @@ struct Walker
             const bool moreExtents = uchar(rec[25]) & 0x80;
             QString name;
             const int suOffset = 33 + nameLen + ((nameLen % 2 == 0) ? 1 : 0) + suspSkip;
-            if (!(useRockRidge && suOffset < len && RockRidgeName(rec.mid(suOffset), &name))) {
+            RockRidge rr;
+            if (useRockRidge && suOffset < len)
+                rr = RockRidgeFields(rec.mid(suOffset));
+            if (rr.hasName) {
+                name = QString::fromUtf8(rr.name);
+            } else {
                 if (joliet) {
                     auto decode = QStringDecoder(QStringDecoder::Utf16BE);
                     name = decode(raw);
@@ -193,7 +248,16 @@ struct Walker
                 Warn(QStringLiteral("Too many entries; the listing is cut short"));
                 return;
             }
-            vol.entries.append({path, ext, bytes, isDir});
+            Iso9660Reader::Entry entry;
+            entry.path = path;
+            entry.extent = ext;
+            entry.size = bytes;
+            entry.isDir = isDir;
+            entry.mode = rr.mode;
+            entry.isLink = rr.isLink && !isDir;
+            if (entry.isLink)
+                entry.linkTarget = QString::fromUtf8(rr.link);
+            vol.entries.append(entry);
             if (isDir)
                 folders.append({path, ext, bytes});
         }
@@ -229,6 +293,17 @@ std::optional<Iso9660Reader::Volume> Iso9660Reader::Read(QIODevice& image, QStri
 std::optional<Iso9660Reader::Volume> Iso9660Reader::Read(QIODevice& image, const Limits& limits,
                                                          QString* error)
 {
+    return ReadTree(image, limits, false, error);
+}
+
+std::optional<Iso9660Reader::Volume> Iso9660Reader::ReadJoliet(QIODevice& image, QString* error)
+{
+    return ReadTree(image, Limits(), true, error);
+}
+
+std::optional<Iso9660Reader::Volume> Iso9660Reader::ReadTree(QIODevice& image, const Limits& limits,
+                                                             bool joliet, QString* error)
+{
     auto fail = [error](const QString& why) {
         if (error)
             *error = why;
@@ -263,9 +338,11 @@ std::optional<Iso9660Reader::Volume> Iso9660Reader::Read(QIODevice& image, const
     int skip = 0;
     vol.rockRidge = DetectRockRidge(image, vol.blockSize, rootExtent, &skip);
 
-    const bool fromJoliet = !vol.rockRidge && vol.joliet;
+    if (joliet && !vol.joliet)
+        return fail(QStringLiteral("No Joliet volume descriptor"));
+    const bool fromJoliet = joliet || (!vol.rockRidge && vol.joliet);
     const QByteArray& tree = fromJoliet ? jolietDescriptor : primary;
-    Walker walker{image, limits, vol, fromJoliet, vol.rockRidge, skip, {}};
+    Walker walker{image, limits, vol, fromJoliet, vol.rockRidge && !fromJoliet, skip, {}};
     walker.Walk(Le32(tree, 156 + 2), Le32(tree, 156 + 10), QString(), 0);
     return vol;
 }

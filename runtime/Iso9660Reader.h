@@ -16,10 +16,15 @@ class Iso9660Reader final
 public:
     struct Entry
     {
-        QString path;   // relative, '/'-separated, without ";1" or a trailing '.'
-        quint32 extent; // logical block of the first byte
-        quint64 size;   // bytes
-        bool isDir;
+        QString path;       // relative, '/'-separated, without ";1" or a trailing '.'
+        quint32 extent = 0; // logical block of the first byte
+        quint64 size = 0;   // bytes
+        bool isDir = false;
+        // Rock Ridge: the POSIX mode (0 when none was recorded) and, for a
+        // symbolic link, the text it points at (never resolved here).
+        quint32 mode = 0;
+        bool isLink = false;
+        QString linkTarget;
     };
 
     struct Volume
@@ -47,6 +52,14 @@ public:
     static std::optional<Volume> Read(QIODevice& image, const Limits& limits,
                                       QString* error = nullptr);
 
+    // The tree as Joliet names it, also where Rock Ridge is present (7-Zip lists
+    // and unpacks such an image by these names). Nothing without Joliet.
+    static std::optional<Volume> ReadJoliet(QIODevice& image, QString* error = nullptr);
+
     // The non-empty file whose extent starts at the block, or nothing.
     static const Entry* AtExtent(const Volume& volume, quint32 block);
+
+private:
+    static std::optional<Volume> ReadTree(QIODevice& image, const Limits& limits, bool joliet,
+                                          QString* error);
 };

@@ -111,7 +111,11 @@ QStringList Paths(const Volume& v)
 
 Iso9660Reader::Entry File(const QString& path, quint32 extent, quint64 size)
 {
-    return {path, extent, size, false};
+    Iso9660Reader::Entry file;
+    file.path = path;
+    file.extent = extent;
+    file.size = size;
+    return file;
 }
 
 ElTorito::BootEntry Entry(bool isDefault, quint8 media, quint16 count, quint32 rba,

@@ -1,9 +1,11 @@
 #include "pages/CPage4.h"
 #include "pages/ItemViews.h"
 #include "runtime/BootPlan.h"
+#include "runtime/CopyTask.h"
 #include "runtime/ToolPaths.h"
 #include "tests/extract/IsoFixture.h"
 #include "tests/support/Clicks.h"
+#include "tests/support/CopierGate.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TestEnv.h"
 #include "widgets/CImageButton.h"
@@ -11,15 +13,22 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -33,6 +42,30 @@ QStringList RowNames(QTableWidget* table)
     for (int row = 0; row < table->rowCount(); ++row)
         names << table->item(row, 0)->text();
     return names;
+}
+
+// "dir/name perm" for every entry of an image as isoinfo lists it with Rock
+// Ridge, a link with " -> target" after its name; sorted. Empty on failure.
+QStringList RockRidgeListing(const QString& image)
+{
+    QProcess isoinfo;
+    isoinfo.start(QStringLiteral("isoinfo"), {"-R", "-l", "-i", image});
+    if (!isoinfo.waitForFinished(60000) || isoinfo.exitCode() != 0)
+        return {};
+    static const QRegularExpression entry(QStringLiteral("^([-a-zA-Z]{10})\\s.*\\]\\s+(.*?)\\s*$"));
+    QStringList listing;
+    QString folder;
+    for (const QString& line : QString::fromUtf8(isoinfo.readAllStandardOutput()).split('\n')) {
+        if (line.startsWith(QStringLiteral("Directory listing of "))) {
+            folder = line.mid(21).trimmed();
+            continue;
+        }
+        const QRegularExpressionMatch match = entry.match(line);
+        if (match.hasMatch() && match.captured(2) != "." && match.captured(2) != "..")
+            listing << folder + match.captured(2) + ' ' + match.captured(1);
+    }
+    listing.sort();
+    return listing;
 }
 
 } // namespace
@@ -51,6 +84,42 @@ class TestPage4 : public QObject
         return page.findChild<CImageButton*>(QLatin1String(name));
     }
     static QTableWidget* Table(CPage4& page) { return page.findChild<QTableWidget*>("list"); }
+
+    // Shows the page and loads image into it.
+    static bool Open(CPage4& page, ScriptedPrompter& user, const QString& image)
+    {
+        page.InitializeUI();
+        page.show();
+        return Load(page, user, image);
+    }
+
+    // Saves the image as out through the page; true once the build has ended.
+    static bool SaveAs(CPage4& page, ScriptedPrompter& user, const QString& out)
+    {
+        user.AnswerSaveFile(out);
+        page.OnSave();
+        return QTest::qWaitFor([&page]() { return !page.IsSaving(); }, kWaitMs);
+    }
+
+    // Exports the ticked entries into dest (made when missing).
+    static void ExportInto(CPage4& page, ScriptedPrompter& user, const QString& dest)
+    {
+        QVERIFY(QDir().mkpath(dest));
+        user.AnswerOpenDirectory(dest);
+        page.OnExport();
+    }
+
+    // Ticks the rows showing these names and no others.
+    static void TickOnly(CPage4& page, const QStringList& names)
+    {
+        QTableWidget* table = Table(page);
+        ItemViews::SetAllChecked(table, false);
+        const QStringList rows = RowNames(table);
+        for (const QString& name : names) {
+            QVERIFY2(rows.contains(name), qPrintable(name));
+            table->item(static_cast<int>(rows.indexOf(name)), 0)->setCheckState(Qt::Checked);
+        }
+    }
 
     // Presses "loadiso" with image as the answer; waits for listing and unpacking.
     static bool Load(CPage4& page, ScriptedPrompter& user, const QString& image)
@@ -133,9 +202,7 @@ private slots:
     {
         ScriptedPrompter user;
         CPage4 page;
-        page.InitializeUI();
-        page.show();
-        QVERIFY(Load(page, user, m_image));
+        QVERIFY(Open(page, user, m_image));
         QVERIFY2(user.Texts().isEmpty(), qPrintable(user.Texts().join('\n')));
         QVERIFY(!page.UnpackFailed());
         const QStringList rows = RowNames(Table(page));
@@ -170,9 +237,7 @@ private slots:
         QFETCH(QStringList, rows);
         ScriptedPrompter user;
         CPage4 page;
-        page.InitializeUI();
-        page.show();
-        QVERIFY(Load(page, user, m_image));
+        QVERIFY(Open(page, user, m_image));
         const QStringList all = RowNames(Table(page));
         page.findChild<CLineEdit*>("search")->setText(typed);
         QCOMPARE(RowNames(Table(page)), typed.isEmpty() ? all : rows);
@@ -187,9 +252,7 @@ private slots:
         QVERIFY(IsoFixture::WriteFile(extra + QStringLiteral("/pack/inner/deep.txt"), "deep"));
         ScriptedPrompter user;
         CPage4 page;
-        page.InitializeUI();
-        page.show();
-        QVERIFY(Load(page, user, m_image));
+        QVERIFY(Open(page, user, m_image));
         QTableWidget* table = Table(page);
 
         user.AnswerPickFilesAndFolders(
@@ -197,15 +260,11 @@ private slots:
         page.OnAdd();
         QVERIFY(page.Tree().Find(QStringLiteral("pack\\inner\\deep.txt")));
 
-        ItemViews::SetAllChecked(table, false);
-        table->item(static_cast<int>(RowNames(table).indexOf("readme.txt")), 0)
-            ->setCheckState(Qt::Checked);
+        TickOnly(page, {"readme.txt"});
         page.OnDelete();
         QVERIFY(!RowNames(table).contains(QStringLiteral("readme.txt")));
 
-        ItemViews::SetAllChecked(table, false);
-        table->item(static_cast<int>(RowNames(table).indexOf("docs")), 0)
-            ->setCheckState(Qt::Checked);
+        TickOnly(page, {"docs"});
         user.AnswerName(QStringLiteral("papers"));
         page.OnRename();
         QVERIFY(page.Tree().Find(QStringLiteral("papers\\a b\\c.txt")));
@@ -249,12 +308,8 @@ private slots:
         QFETCH(QString, typed);
         ScriptedPrompter user;
         CPage4 page;
-        page.InitializeUI();
-        page.show();
-        QVERIFY(Load(page, user, m_image));
-        QTableWidget* table = Table(page);
-        table->item(static_cast<int>(RowNames(table).indexOf("docs")), 0)
-            ->setCheckState(Qt::Checked);
+        QVERIFY(Open(page, user, m_image));
+        TickOnly(page, {"docs"});
         user.AnswerName(typed);
         page.OnRename();
         QCOMPARE(user.Texts().size(), 1);
@@ -266,17 +321,11 @@ private slots:
     {
         ScriptedPrompter user;
         CPage4 page;
-        page.InitializeUI();
-        page.show();
-        QVERIFY(Load(page, user, m_image));
-        QTableWidget* table = Table(page);
-        table->item(static_cast<int>(RowNames(table).indexOf("readme.txt")), 0)
-            ->setCheckState(Qt::Checked);
+        QVERIFY(Open(page, user, m_image));
+        TickOnly(page, {"readme.txt"});
         page.OnDelete();
         const QString out = m_env->Scratch() + QStringLiteral("/saved.iso");
-        user.AnswerSaveFile(out);
-        page.OnSave();
-        QTRY_VERIFY_WITH_TIMEOUT(!page.IsSaving(), kWaitMs);
+        QVERIFY(SaveAs(page, user, out));
         QCOMPARE(user.Texts().size(), 1);
         QVERIFY2(user.Texts().constFirst().contains("successfully"),
                  qPrintable(user.Texts().join('\n')));
@@ -299,6 +348,62 @@ private slots:
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
+    // Names, permissions and links of an image with Rock Ridge stay what they
+    // were after a save through the page; the change made is the only difference.
+    void saveKeepsRockRidge()
+    {
+        const QString source = m_env->Scratch() + QStringLiteral("/rr");
+        QVERIFY(
+            IsoFixture::WriteFile(source + "/Mixed Case Long File Name For Rock Ridge.txt", "a"));
+        QVERIFY(IsoFixture::WriteFile(source + "/a-rather-long-lower-case-name.tar.gz", "b"));
+        QVERIFY(IsoFixture::WriteFile(source + "/Tools/run.sh", "#!/bin/sh\n"));
+        QVERIFY(IsoFixture::WriteFile(source + "/notes.txt", "notes"));
+        QVERIFY(IsoFixture::WriteFile(source + "/gone.txt", "gone"));
+        // Longer than Joliet's 64 characters, by which 7-Zip lists and unpacks.
+        const QString longFolder = QString(66, 'F') + " folder";
+        const QString longName = QString(70, 'L') + " long name.txt";
+        QVERIFY(IsoFixture::WriteFile(source + '/' + longFolder + '/' + longName, "long"));
+        QCOMPARE(::chmod(QFile::encodeName(source + "/Tools/run.sh").constData(), 0750), 0);
+        QCOMPARE(::chmod(QFile::encodeName(source + "/notes.txt").constData(), 0444), 0);
+        QCOMPARE(::chmod(QFile::encodeName(source + "/Tools").constData(), 0750), 0);
+        QCOMPARE(::symlink("Tools/run.sh", QFile::encodeName(source + "/start").constData()), 0);
+        const QString image = m_env->Scratch() + QStringLiteral("/rr.iso");
+        QString error;
+        QVERIFY2(IsoFixture::MakeImage(source, image, {"-R", "-J", "-V", "RR_EDIT"}, &error),
+                 qPrintable(error));
+        QStringList expected = RockRidgeListing(image);
+        QVERIFY(expected.contains("/start -> Tools/run.sh lrwxrwxrwx"));
+        QVERIFY(expected.contains("/Tools/run.sh -rwxr-x---"));
+        expected.removeIf([](const QString& line) { return line.startsWith("/gone.txt "); });
+
+        ScriptedPrompter user;
+        CPage4 page;
+        QVERIFY(Open(page, user, image));
+        TickOnly(page, {"gone.txt"});
+        page.OnDelete();
+        const QString out = m_env->Scratch() + QStringLiteral("/saved.iso");
+        QVERIFY(SaveAs(page, user, out));
+        QCOMPARE(user.Texts(), QStringList{QStringLiteral("Save ISO file successfully!")});
+        QVERIFY(page.Tree().Find(longFolder + '\\' + longName));
+
+        QProcess isoinfo;
+        isoinfo.start(QStringLiteral("isoinfo"), {"-d", "-i", out});
+        QVERIFY(isoinfo.waitForFinished(60000));
+        const QString described = QString::fromUtf8(isoinfo.readAllStandardOutput());
+        QVERIFY2(described.contains(QStringLiteral("Rock Ridge signatures version 1 found")),
+                 qPrintable(described));
+        QVERIFY(described.contains(QStringLiteral("Volume id: RR_EDIT")));
+        QCOMPARE(RockRidgeListing(out), expected);
+
+        // A link leaves an export as a link, never as what it points at.
+        TickOnly(page, {"start"});
+        const QString dest = m_env->Scratch() + QStringLiteral("/dest");
+        ExportInto(page, user, dest);
+        QCOMPARE(user.Texts().constLast(), QStringLiteral("Export Successfully !"));
+        QVERIFY(QFileInfo(dest + "/start").isSymLink());
+        QCOMPARE(QFileInfo(dest + "/start").symLinkTarget(), dest + "/Tools/run.sh");
+    }
+
     void failedBuildIsNoSuccess_data()
     {
         QTest::addColumn<QString>("tool");
@@ -311,14 +416,10 @@ private slots:
         QFETCH(QString, tool);
         ScriptedPrompter user;
         CPage4 page;
-        page.InitializeUI();
-        page.show();
-        QVERIFY(Load(page, user, m_image));
+        QVERIFY(Open(page, user, m_image));
         ToolPaths::SetOverride(ToolPaths::Mkisofs, tool);
         const QString out = m_env->Scratch() + QStringLiteral("/failed.iso");
-        user.AnswerSaveFile(out);
-        page.OnSave();
-        QTRY_VERIFY_WITH_TIMEOUT(!page.IsSaving(), kWaitMs);
+        QVERIFY(SaveAs(page, user, out));
         ToolPaths::SetOverride(ToolPaths::Mkisofs, QString());
         QCOMPARE(user.Texts().size(), 1);
         QVERIFY2(!user.Texts().constFirst().contains("success", Qt::CaseInsensitive),
@@ -335,24 +436,17 @@ private slots:
         QVERIFY(IsoFixture::WriteFile(extra + QStringLiteral("/pack/inner.txt"), "inner"));
         ScriptedPrompter user;
         CPage4 page;
-        page.InitializeUI();
-        page.show();
-        QVERIFY(Load(page, user, m_image));
-        QTableWidget* table = Table(page);
+        QVERIFY(Open(page, user, m_image));
         user.AnswerPickFilesAndFolders({extra + QStringLiteral("/pack")});
         page.OnAdd();
-        table->item(static_cast<int>(RowNames(table).indexOf("pack")), 0)
-            ->setCheckState(Qt::Checked);
+        TickOnly(page, {"pack"});
         user.AnswerName(QStringLiteral("renamed"));
         page.OnRename();
 
         const QString dest = m_env->Scratch() + QStringLiteral("/dest");
         QVERIFY(QDir().mkpath(dest));
-        ItemViews::SetAllChecked(table, false);
-        table->item(static_cast<int>(RowNames(table).indexOf("renamed")), 0)
-            ->setCheckState(Qt::Checked);
-        user.AnswerOpenDirectory(dest);
-        page.OnExport();
+        TickOnly(page, {"renamed"});
+        ExportInto(page, user, dest);
         QCOMPARE(user.Texts().size(), 1);
         QCOMPARE(user.Texts().constFirst(), QStringLiteral("Export Successfully !"));
         QCOMPARE(IsoFixture::CompareEntries(extra + "/pack", dest + "/renamed"), QString());
@@ -362,22 +456,112 @@ private slots:
     {
         ScriptedPrompter user;
         CPage4 page;
-        page.InitializeUI();
-        page.show();
-        QVERIFY(Load(page, user, m_image));
+        QVERIFY(Open(page, user, m_image));
         QTableWidget* table = Table(page);
         const int row = static_cast<int>(RowNames(table).indexOf("boot"));
         table->setCurrentCell(row, 0);
         page.OnListViewDoubleClicked();
         QVERIFY(RowNames(table).contains(QStringLiteral("kernel.bin")));
-        table->item(static_cast<int>(RowNames(table).indexOf("kernel.bin")), 0)
-            ->setCheckState(Qt::Checked);
+        TickOnly(page, {"kernel.bin"});
+        const QString dest = m_env->Scratch() + QStringLiteral("/dest");
+        ExportInto(page, user, dest);
+        QCOMPARE(user.Texts(), QStringList{QStringLiteral("Export Successfully !")});
+        QCOMPARE(IsoFixture::CompareEntries(m_source + "/boot/kernel.bin", dest + "/kernel.bin"),
+                 QString());
+    }
+
+    // A folder added from disk while the image still unpacks: the export waits
+    // for the unpacking and the copier, then the folder and everything in it
+    // land in the chosen folder byte for byte.
+    void exportAddedFolder()
+    {
+        const QString extra = m_env->Scratch() + QStringLiteral("/extra");
+        QVERIFY(IsoFixture::WriteFile(extra + QStringLiteral("/pack/top.txt"), "top"));
+        QVERIFY(IsoFixture::WriteFile(extra + QStringLiteral("/pack/deep/er/data.bin"),
+                                      IsoFixture::RandomBytes(300 * 1024, 5)));
+        QVERIFY(QDir().mkpath(extra + QStringLiteral("/pack/hollow")));
+        ToolPaths::SetOverride(ToolPaths::SevenZip,
+                               QStringLiteral(ORVANE_TEST_DIR "/edit/slow7z.sh"));
+        qputenv("SLOW7Z_DELAY", "1");
+        ScriptedPrompter user;
+        CPage4 page;
+        page.InitializeUI();
+        page.show();
+        user.AnswerOpenFile(m_image);
+        QVERIFY(TestClicks::Click(Button(page, "loadiso")));
+        QVERIFY(QTest::qWaitFor([&page]() { return !page.IsListing(); }, kWaitMs));
+        QVERIFY(page.IsUnpacking());
+        user.AnswerPickFilesAndFolders({extra + QStringLiteral("/pack")});
+        page.OnAdd();
+        TickOnly(page, {"pack"});
         const QString dest = m_env->Scratch() + QStringLiteral("/dest");
         QVERIFY(QDir().mkpath(dest));
         user.AnswerOpenDirectory(dest);
+        // What the progress dialog says while the export waits.
+        QStringList said;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, &page, [&page, &said]() {
+            const QString text = page.Progress().findChild<QLabel*>("label")->text();
+            if (page.Progress().isVisible() && (said.isEmpty() || said.constLast() != text))
+                said << text;
+        });
+        watch.start(0);
         page.OnExport();
+        watch.stop();
+        ToolPaths::SetOverride(ToolPaths::SevenZip, QString());
+        QVERIFY(!page.IsUnpacking());
+        QCOMPARE(said.value(0), QStringLiteral("Extracting iso..."));
         QCOMPARE(user.Texts(), QStringList{QStringLiteral("Export Successfully !")});
-        QCOMPARE(IsoFixture::CompareEntries(m_source + "/boot/kernel.bin", dest + "/kernel.bin"),
+        QCOMPARE(IsoFixture::TreeEntries(dest),
+                 QStringList({"pack/", "pack/deep/", "pack/deep/er/", "pack/deep/er/data.bin",
+                              "pack/hollow/", "pack/top.txt"}));
+        QCOMPARE(IsoFixture::CompareEntries(extra + "/pack", dest + "/pack"), QString());
+    }
+
+    // Stop while the copier copies the export: no message, the entries queued
+    // behind are dropped, and the next export works.
+    void stopDuringExportCopy()
+    {
+        ScriptedPrompter user;
+        CPage4 page;
+        QVERIFY(Open(page, user, m_image));
+        // The staged -dash.txt (the first row) becomes a pipe: its export copy
+        // lasts until the test ends it.
+        const QString staged = page.StagingPath() + QStringLiteral("/-dash.txt");
+        QVERIFY(QFile::remove(staged));
+        QCOMPARE(::mkfifo(QFile::encodeName(staged).constData(), 0600), 0);
+        const int pipe = ::open(QFile::encodeName(staged).constData(), O_RDWR);
+        QVERIFY(pipe >= 0);
+        TickOnly(page, {"-dash.txt", "my notes.txt"});
+        const QString dest = m_env->Scratch() + QStringLiteral("/dest");
+        QVERIFY(QDir().mkpath(dest));
+        user.AnswerOpenDirectory(dest);
+        // The user presses Stop once the copier is inside the export's copy.
+        QTimer stop;
+        connect(&stop, &QTimer::timeout, &page, [&page, &stop, &dest]() {
+            if (page.Progress().isVisible() && QFileInfo::exists(dest + "/-dash.txt")) {
+                stop.stop();
+                emit page.Progress().SigCancel();
+            }
+        });
+        stop.start(0);
+        page.OnExport();
+        QVERIFY(!stop.isActive());
+        QVERIFY2(user.Texts().isEmpty(), qPrintable(user.Texts().join('\n')));
+        QVERIFY(!page.Progress().isVisible());
+        QVERIFY(!page.IsSaving());
+
+        ::close(pipe);
+        const QString marker = m_env->Scratch() + QStringLiteral("/marker");
+        QVERIFY(IsoFixture::WriteFile(marker, "m"));
+        page.Copier().AddTask(marker, QString(), CopyTask::Delete);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(marker), kWaitMs);
+        QVERIFY(!QFileInfo::exists(dest + "/my notes.txt"));
+
+        TickOnly(page, {"my notes.txt"});
+        ExportInto(page, user, dest);
+        QCOMPARE(user.Texts(), QStringList{QStringLiteral("Export Successfully !")});
+        QCOMPARE(IsoFixture::CompareEntries(m_source + "/my notes.txt", dest + "/my notes.txt"),
                  QString());
     }
 
@@ -385,9 +569,7 @@ private slots:
     {
         ScriptedPrompter user;
         CPage4 page;
-        page.InitializeUI();
-        page.show();
-        QVERIFY(Load(page, user, m_image));
+        QVERIFY(Open(page, user, m_image));
         // A large file added from disk keeps the copier busy while Stop comes.
         const QString big = m_env->Scratch() + QStringLiteral("/big.bin");
         {
@@ -396,9 +578,7 @@ private slots:
         }
         user.AnswerPickFilesAndFolders({big});
         page.OnAdd();
-        QTableWidget* table = Table(page);
-        table->item(static_cast<int>(RowNames(table).indexOf("big.bin")), 0)
-            ->setCheckState(Qt::Checked);
+        TickOnly(page, {"big.bin"});
         const QString dest = m_env->Scratch() + QStringLiteral("/dest");
         QVERIFY(QDir().mkpath(dest));
         user.AnswerOpenDirectory(dest);
@@ -433,15 +613,18 @@ private slots:
         QVERIFY(QTest::qWaitFor([&page]() { return !page.IsListing(); }, kWaitMs));
         QVERIFY(page.IsUnpacking());
         QTableWidget* table = Table(page);
-        table->item(static_cast<int>(RowNames(table).indexOf("readme.txt")), 0)
-            ->setCheckState(Qt::Checked);
+        TickOnly(page, {"readme.txt"});
         page.OnDelete();
-        ItemViews::SetAllChecked(table, false);
-        table->item(static_cast<int>(RowNames(table).indexOf("docs")), 0)
-            ->setCheckState(Qt::Checked);
+        TickOnly(page, {"docs"});
         user.AnswerName(QStringLiteral("papers"));
         page.OnRename();
-        QCOMPARE(page.HeldTaskCount(), 2);
+        // The new folder inside the renamed one: its path follows the rename.
+        ItemViews::SetAllChecked(table, false);
+        table->setCurrentCell(static_cast<int>(RowNames(table).indexOf("papers")), 0);
+        page.OnListViewDoubleClicked();
+        user.AnswerName(QStringLiteral("fresh"));
+        page.OnNew();
+        QCOMPARE(page.HeldTaskCount(), 3);
 
         page.OnLoadISO();
         QCOMPARE(user.Texts().size(), 1);
@@ -453,7 +636,74 @@ private slots:
         const QString staged = page.StagingPath();
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(staged + "/papers/a b/c.txt").isFile(), kWaitMs);
         QTRY_VERIFY(!QFileInfo::exists(staged + "/readme.txt"));
+        QTRY_VERIFY(QFileInfo(staged + "/papers/fresh").isDir());
         QVERIFY(!QFileInfo::exists(staged + "/docs"));
+    }
+
+    // A load while the copier still executes a long task of the image before
+    // comes back at once: the window stays usable, changes made meanwhile are
+    // held, and the unpacking begins when the copier is free.
+    void loadDoesNotWaitForTheCopier()
+    {
+        ScriptedPrompter user;
+        CPage4 page;
+        QVERIFY(Open(page, user, m_image));
+        CopierGate gate(m_env->Scratch());
+        QVERIFY(gate.Hold(page.Copier()));
+
+        user.AnswerOpenFile(m_image);
+        QElapsedTimer clicked;
+        clicked.start();
+        QVERIFY(TestClicks::Click(Button(page, "loadiso")));
+        // Generous: before, the window froze until the task ended or a minute went by.
+        QVERIFY2(clicked.elapsed() < 20000, "the load waited for the copier's task");
+        QVERIFY(page.IsUnpacking());
+        QTRY_VERIFY_WITH_TIMEOUT(!page.IsListing(), kWaitMs);
+        QVERIFY(page.IsUnpacking());
+        QVERIFY(Button(page, "add")->isEnabled());
+        QVERIFY(!QApplication::overrideCursor());
+
+        TickOnly(page, {"readme.txt"});
+        page.OnDelete();
+        QCOMPARE(page.HeldTaskCount(), 1);
+        page.OnLoadISO();
+        QCOMPARE(user.Texts().size(), 1);
+
+        gate.Release();
+        QVERIFY(QTest::qWaitFor([&page]() { return !page.IsUnpacking(); }, kWaitMs));
+        QCOMPARE(page.HeldTaskCount(), 0);
+        const QString staged = page.StagingPath();
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(staged + "/readme.txt"), kWaitMs);
+        const QString expected = m_env->Scratch() + QStringLiteral("/expected");
+        QCOMPARE(QProcess::execute("cp", {"-a", m_source, expected}), 0);
+        QVERIFY(QFile::remove(expected + "/readme.txt"));
+        QVERIFY(QFile::remove(staged + QStringLiteral("/boot.catalog")));
+        QCOMPARE(IsoFixture::CompareTrees(expected, staged), QString());
+    }
+
+    // Nothing of the image before, its folders and failed changes included,
+    // stays: the save would take it into the new image or refuse.
+    void secondLoadStagesOnlyTheNewImage()
+    {
+        const QString other = m_env->Scratch() + QStringLiteral("/other");
+        QVERIFY(IsoFixture::WriteFile(other + QStringLiteral("/only/file.txt"), "only"));
+        const QString otherImage = m_env->Scratch() + QStringLiteral("/other.iso");
+        QString error;
+        QVERIFY2(IsoFixture::MakeImage(other, otherImage, {"-R", "-J"}, &error), qPrintable(error));
+        ScriptedPrompter user;
+        CPage4 page;
+        QVERIFY(Open(page, user, m_image));
+        // A change to the image before that failed.
+        page.Copier().AddTask(m_env->Scratch() + "/vanished", page.StagingPath() + "/x",
+                              CopyTask::Copy);
+        QTRY_VERIFY_WITH_TIMEOUT(page.Copier().HasFailures(), kWaitMs);
+        QVERIFY(Load(page, user, otherImage));
+        QVERIFY2(user.Texts().isEmpty(), qPrintable(user.Texts().join('\n')));
+        QCOMPARE(IsoFixture::CompareTrees(other, page.StagingPath()), QString());
+        QCOMPARE(RowNames(Table(page)), QStringList{QStringLiteral("only")});
+        // Its failure does not stand in the way of saving the new one.
+        QVERIFY(SaveAs(page, user, m_env->Scratch() + "/other-saved.iso"));
+        QCOMPARE(user.Texts(), QStringList{QStringLiteral("Save ISO file successfully!")});
     }
 
     void notAnImageIsReported()
@@ -462,9 +712,7 @@ private slots:
         QVERIFY(IsoFixture::WriteFile(bogus, QByteArray(70000, 'x')));
         ScriptedPrompter user;
         CPage4 page;
-        page.InitializeUI();
-        page.show();
-        QVERIFY(Load(page, user, bogus));
+        QVERIFY(Open(page, user, bogus));
         QTRY_VERIFY(!user.Texts().isEmpty());
         for (const QString& text : user.Texts())
             QVERIFY2(!text.contains(QStringLiteral("success"), Qt::CaseInsensitive),

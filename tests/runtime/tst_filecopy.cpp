@@ -125,6 +125,9 @@ void TestFileCopy::tasksRunInOrder()
     copier.AddTask(path("in/album"), path("stage"), CopyTask::Copy);
     copier.AddTask(path("stage/album/extras"), QString(), CopyTask::Delete);
     copier.AddTask(path("stage/album"), path("stage/record"), CopyTask::Rename);
+    copier.AddTask(path("stage/record/new"), QString(), CopyTask::MakeFolder);
+    copier.AddTask(path("in/a.txt"), path("stage/record/new/a.txt"), CopyTask::Copy);
+    copier.AddTask(path("stage/record/new"), QString(), CopyTask::MakeFolder);
     addMarker(copier, "m");
     QTRY_VERIFY_WITH_TIMEOUT(markerDone("m"), 20000);
 
@@ -133,6 +136,8 @@ void TestFileCopy::tasksRunInOrder()
     QCOMPARE(readFile(path("stage/record/track.ogg")), QByteArray("ogg"));
     QVERIFY(!QFileInfo::exists(path("stage/record/extras")));
     QVERIFY(QFileInfo::exists(path("in/album/extras/cover.png")));
+    // Making a folder that is there already keeps what it holds.
+    QCOMPARE(readFile(path("stage/record/new/a.txt")), QByteArray("a"));
     QVERIFY(!copier.HasFailures());
 }
 
@@ -290,6 +295,8 @@ void TestFileCopy::failedTasksAreRemembered()
     copier.AddTask(path("in/never-there.txt"), path("stage/x.txt"), CopyTask::Rename);
     // Nothing to delete is no failure: the goal is reached.
     copier.AddTask(path("stage/never-staged.txt"), QString(), CopyTask::Delete);
+    copier.AddTask(path("stage/present.txt"), QString(), CopyTask::MakeFolder);
+    copier.AddTask(path("stage/no-parent/new"), QString(), CopyTask::MakeFolder);
     copier.AddTask(path("in/a.txt"), path("stage/a.txt"), CopyTask::Copy);
     addMarker(copier, "m");
     QTRY_VERIFY_WITH_TIMEOUT(markerDone("m"), 20000);
@@ -301,7 +308,11 @@ void TestFileCopy::failedTasksAreRemembered()
     QVERIFY(copier.HasFailures());
     QCOMPARE(copier.Failures(),
              (QStringList{"copy " + path("in/vanished.txt"), "copy " + path("in/vanished-folder"),
-                          "rename " + path("in/never-there.txt")}));
+                          "rename " + path("in/never-there.txt"),
+                          "make folder " + path("stage/present.txt"),
+                          "make folder " + path("stage/no-parent/new")}));
+    QVERIFY(QFileInfo(path("stage/present.txt")).isFile());
+    QVERIFY(!QFileInfo::exists(path("stage/no-parent")));
 
     copier.ResetFailures();
     QVERIFY(!copier.HasFailures());

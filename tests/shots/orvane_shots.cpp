@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 #include "pages/CPage3.h"
+#include "pages/CPage4.h"
 #include "runtime/Paths.h"
 #include "widgets/CMyTreeWidget.h"
 #include "widgets/CProgressDialog.h"
@@ -9,8 +10,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFont>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QProcess>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTreeWidgetItemIterator>
@@ -28,12 +33,13 @@ class PickingPrompter final : public IPrompter
 {
 public:
     QStringList picks;
+    QString file;
     void Message(const QString&) override {}
     void FolderMessage(const QString&, const QString&) override {}
     int AskWithImage(const QString&) override { return 0; }
     void PictureNotice(const QString&, int) override {}
     bool AskName(const QString&, QString*) override { return false; }
-    QString OpenFile(QWidget*, const QString&) override { return {}; }
+    QString OpenFile(QWidget*, const QString&) override { return file; }
     QStringList OpenFiles(QWidget*) override { return picks; }
     QString OpenDirectory(QWidget*) override { return {}; }
     QString SaveFile(QWidget*, const QString&) override { return {}; }
@@ -103,6 +109,51 @@ void ReleaseCreatePage(CPage3& page, const QString& scratch)
     }
 }
 
+// An image with a few folders and files of every kind, made with genisoimage.
+QString MakeEditImage(const QString& scratch)
+{
+    const QString src = scratch + QStringLiteral("/edit-src");
+    for (const auto& [path, size] : std::initializer_list<std::pair<const char*, qint64>>{
+             {"Documents/annual report 2025.pdf", 734003},
+             {"Documents/letter.odt", 23110},
+             {"Photos/harbour at dusk.jpg", 2876012},
+             {"Tools/setup.sh", 4120},
+             {"EFI/BOOT/BOOTX64.EFI", 950272},
+             {"report 2026 draft.docx", 48211},
+             {"report 2026 figures.xlsx", 88012},
+             {"Report archive.zip", 10485760},
+             {"readme.txt", 1533},
+             {"install.exe", 2203648},
+             {"autorun.inf", 64}})
+        WriteFile(src + QLatin1Char('/') + QLatin1String(path), size);
+    const QString image = scratch + QStringLiteral("/Holiday Disc.iso");
+    QProcess::execute(QStringLiteral("genisoimage"),
+                      {QStringLiteral("-quiet"), QStringLiteral("-R"), QStringLiteral("-J"),
+                       QStringLiteral("-V"), QStringLiteral("HOLIDAY"), QStringLiteral("-o"), image,
+                       src});
+    return image;
+}
+
+// The edit page with an image loaded, a search typed and two rows ticked.
+void FillEditPage(CPage4& page, const QString& image)
+{
+    PickingPrompter user;
+    IPrompter* previous = Prompter::Install(&user);
+    user.file = image;
+    page.OnLoadISO();
+    Prompter::Install(previous);
+    QElapsedTimer waited;
+    waited.start();
+    while ((page.IsListing() || page.IsUnpacking()) && waited.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    page.findChild<QLineEdit*>(QStringLiteral("search"))->setText(QStringLiteral("report"));
+    auto* table = page.findChild<QTableWidget*>(QStringLiteral("list"));
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (table->item(row, 0)->text().startsWith(QLatin1String("report 2026")))
+            table->item(row, 0)->setCheckState(Qt::Checked);
+    }
+}
+
 } // namespace
 
 // Renders each screen offscreen and saves it as <folder>/<name>.png.
@@ -148,6 +199,14 @@ int main(int argc, char* argv[])
     save(QStringLiteral("page-create-filled"), &home);
     ReleaseCreatePage(*create, scratch.path());
     for (CPage3* page : createPages)
+        delete page;
+
+    home.onEdit();
+    const QList<CPage4*> editPages =
+        home.findChildren<CPage4*>(QString(), Qt::FindDirectChildrenOnly);
+    FillEditPage(*editPages.last(), MakeEditImage(scratch.path()));
+    save(QStringLiteral("page-edit-filled"), &home);
+    for (CPage4* page : editPages)
         delete page;
     Util::SetDataLocationForTesting(QString());
 
