@@ -391,8 +391,10 @@ void CPage4::OnAdd()
 void CPage4::OnDelete()
 {
     const QList<Item*> items = m_browser.TickedItems();
-    if (items.isEmpty())
+    if (items.isEmpty()) {
+        ShowMessage(QStringLiteral("Please select one row in the table list first"));
         return;
+    }
     for (Item* item : items) {
         const QString path = item->path;
         if (!IsUsableItemPath(path))
@@ -408,8 +410,10 @@ void CPage4::OnDelete()
 void CPage4::OnRename()
 {
     const QList<Item*> items = m_browser.TickedItems();
-    if (items.isEmpty())
+    if (items.isEmpty()) {
+        ShowMessage(QStringLiteral("Please select one row in the table list first"));
         return;
+    }
     const Item* item = items.first();
     const QString oldName = item->path.section(QLatin1Char('\\'), -1);
     QString newName;

@@ -317,6 +317,18 @@ private slots:
         QVERIFY(QFileInfo(page.StagingPath() + "/docs").isDir());
     }
 
+    void nothingTickedAsksForARow()
+    {
+        ScriptedPrompter user;
+        CPage4 page;
+        QVERIFY(Open(page, user, m_image));
+        TickOnly(page, {});
+        page.OnDelete();
+        page.OnRename();
+        QCOMPARE(user.Texts(), QStringList(2, "Please select one row in the table list first"));
+        QVERIFY(page.Tree().Find(QStringLiteral("docs")));
+    }
+
     void saveKeepsNamesBytesAndVolume()
     {
         ScriptedPrompter user;
