@@ -9,6 +9,7 @@ namespace {
 
 constexpr int kSectorBytes = 512;
 constexpr int kSignatureOffset = 510;
+constexpr unsigned char kGptType = 0xEE;
 
 bool IsMbr(const QByteArray& sector)
 {
@@ -18,6 +19,29 @@ bool IsMbr(const QByteArray& sector)
 }
 
 } // namespace
+
+QString BootSector::TableRefusal(const QByteArray& sector, int number)
+{
+    if (!IsMbr(sector))
+        return QStringLiteral("the disk has no MBR partition table.");
+    for (int i = 0; i < 4; ++i) {
+        if (static_cast<unsigned char>(sector[kTableOffset + i * kEntryBytes + 4]) == kGptType)
+            return QStringLiteral("the disk has a GPT partition table; choose the GPT scheme.");
+    }
+    if (number < 1 || number > 4)
+        return QStringLiteral("partition %1 is no primary partition, which a BIOS could start.")
+            .arg(number);
+    const int entry = kTableOffset + (number - 1) * kEntryBytes;
+    if (sector[entry + 4] == 0)
+        return QStringLiteral("the partition table has no partition %1.").arg(number);
+    quint32 start = 0;
+    for (int i = 3; i >= 0; --i)
+        start = (start << 8) | static_cast<unsigned char>(sector[entry + 8 + i]);
+    if (start == 0)
+        return QStringLiteral("the partition starts at the disk's first sector, where the boot "
+                              "code would overwrite its file system.");
+    return {};
+}
 
 QString BootSector::DefaultMbrCode()
 {
@@ -58,8 +82,14 @@ bool BootSector::WriteMbr(const QString& disk, const QString& codeFile, int part
         return false;
     }
     QByteArray sector = device.read(kSectorBytes);
+    const QString refusal = TableRefusal(sector, partition);
+    if (!refusal.isEmpty()) {
+        *error = QStringLiteral("Boot sector failed: %1: %2").arg(disk, refusal);
+        return false;
+    }
     if (!PutCode(&sector, bytes) || !MarkActive(&sector, partition)) {
-        *error = QStringLiteral("Boot sector failed: %1 has no MBR partition table.").arg(disk);
+        *error =
+            QStringLiteral("Boot sector failed: the boot code of %1 does not fit.").arg(codeFile);
         return false;
     }
     if (!device.seek(0) || device.write(sector) != sector.size() || !device.flush()) {

@@ -24,6 +24,12 @@ public:
     // Marks partition number (1..4) active and every other one inactive.
     static bool MarkActive(QByteArray* sector, int number);
 
+    // Why the boot code and the active flag cannot go into this first sector
+    // for partition number; empty when they can. A partition that starts at
+    // the disk's first sector would lose its file system's header, a GPT
+    // disk's protective entry is no partition to start.
+    static QString TableRefusal(const QByteArray& sector, int number);
+
     // Reads, changes and writes back the first sector of the disk.
     static bool WriteMbr(const QString& disk, const QString& codeFile, int partition,
                          QString* error);

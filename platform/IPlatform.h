@@ -59,6 +59,12 @@ public:
         outcome.error = QStringLiteral("Formatting a stick is not available on this system.");
         return outcome;
     }
+    // Why the boot-sector step below cannot be done for the volume; empty
+    // when it can. Asked before anything is formatted.
+    virtual QString BootSectorRefusal(const QString& /*node*/)
+    {
+        return QStringLiteral("Writing a boot sector is not available on this system.");
+    }
     // Makes a freshly formatted volume start from a BIOS: boot code in the
     // disk's master boot record, the partition marked active and, on FAT, a
     // boot loader on the volume. The volume is mounted again afterwards; the

@@ -103,19 +103,32 @@ bool LinuxPlatform::UnmountVolume(const QString& node, QString* error)
     return UsbFormatter::Unmount(node, error);
 }
 
+QString LinuxPlatform::BootSectorRefusal(const QString& node)
+{
+    if (geteuid() != 0)
+        return QStringLiteral("Writing the boot sector needs administrator rights; run the "
+                              "program as root, or choose the GPT scheme.");
+    const SysfsDrives::Place place = SysfsDrives().PlaceOf(node);
+    if (place.disk.isEmpty())
+        return QStringLiteral("%1 is not a disk or partition of this machine.").arg(node);
+    // A volume without a partition table starts from its own boot record.
+    if (place.partition == 0)
+        return {};
+    QFile disk(place.disk);
+    if (!disk.open(QIODevice::ReadOnly))
+        return QStringLiteral("%1 cannot be read.").arg(place.disk);
+    return BootSector::TableRefusal(disk.read(512), place.partition);
+}
+
 FormatOutcome LinuxPlatform::WriteBootSector(const QString& node, const QString& fileSystem)
 {
     FormatOutcome outcome;
-    if (geteuid() != 0) {
-        outcome.error = QStringLiteral("Writing the boot sector needs administrator rights; run "
-                                       "the program as root.");
+    const QString refusal = BootSectorRefusal(node);
+    if (!refusal.isEmpty()) {
+        outcome.error = refusal;
         return outcome;
     }
     const SysfsDrives::Place place = SysfsDrives().PlaceOf(node);
-    if (place.disk.isEmpty()) {
-        outcome.error = QStringLiteral("%1 is not a disk or partition of this machine.").arg(node);
-        return outcome;
-    }
     // The loader is put on the volume while nothing has it mounted.
     if (!UsbFormatter::Unmount(node, &outcome.error))
         return outcome;

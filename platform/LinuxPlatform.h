@@ -18,6 +18,7 @@ public:
                         int dataLength, ScsiDirection direction) override;
     FormatOutcome FormatVolume(const QString& node, const QString& fileSystem,
                                const QString& label) override;
+    QString BootSectorRefusal(const QString& node) override;
     FormatOutcome WriteBootSector(const QString& node, const QString& fileSystem) override;
     bool UnmountVolume(const QString& node, QString* error) override;
 };

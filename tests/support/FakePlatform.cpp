@@ -211,6 +211,11 @@ FormatOutcome FakePlatform::FormatVolume(const QString& node, const QString& fil
     return outcome;
 }
 
+QString FakePlatform::BootSectorRefusal(const QString& /*node*/)
+{
+    return m_failures.value(QStringLiteral("bootcheck"));
+}
+
 FormatOutcome FakePlatform::WriteBootSector(const QString& node, const QString& fileSystem)
 {
     RecordStickCall(QStringLiteral("bootsector %1 %2").arg(node, fileSystem));

@@ -60,7 +60,8 @@ public:
 
     // Sticks: a folder stands for the mounted file system of a node. Formatting
     // empties the folder and hands it back; a failure text set for a step
-    // ("format", "bootsector", "unmount") makes that step fail with it.
+    // ("format", "bootsector", "unmount") makes that step fail with it;
+    // "bootcheck" is the refusal the boot-sector question answers.
     void SetStickFolder(const QString& node, const QString& folder);
     void FailStep(const QString& step, const QString& error);
     // Every stick call as "format <node> <file system> <label>",
@@ -81,6 +82,7 @@ public:
                         int dataLength, ScsiDirection direction) override;
     FormatOutcome FormatVolume(const QString& node, const QString& fileSystem,
                                const QString& label) override;
+    QString BootSectorRefusal(const QString& node) override;
     FormatOutcome WriteBootSector(const QString& node, const QString& fileSystem) override;
     bool UnmountVolume(const QString& node, QString* error) override;
 

@@ -56,6 +56,8 @@ private slots:
     void putCode();
     void markActive_data();
     void markActive();
+    void tableRefusal_data();
+    void tableRefusal();
     void chainConfig_data();
     void chainConfig();
     void onLoopDevice();
@@ -109,6 +111,47 @@ void TstBootSector::markActive()
             static_cast<unsigned char>(sector[BootSector::kTableOffset + (i - 1) * 16]);
         QCOMPARE(flag, static_cast<unsigned char>(i == number ? 0x80 : 0));
     }
+}
+
+// A first sector with one partition entry: number (1..4), type, start sector.
+static QByteArray Table(int number, unsigned char type, quint32 start)
+{
+    QByteArray sector = Mbr(true);
+    sector.replace(BootSector::kTableOffset, 4 * BootSector::kEntryBytes,
+                   QByteArray(4 * BootSector::kEntryBytes, '\0'));
+    const int entry = BootSector::kTableOffset + (number - 1) * BootSector::kEntryBytes;
+    sector[entry + 4] = char(type);
+    for (int i = 0; i < 4; ++i)
+        sector[entry + 8 + i] = char((start >> (8 * i)) & 0xFF);
+    return sector;
+}
+
+void TstBootSector::tableRefusal_data()
+{
+    QTest::addColumn<QByteArray>("sector");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("FAT32 partition at 1 MiB") << Table(1, 0x0C, 2048) << 1 << "";
+    QTest::newRow("second partition") << Table(2, 0x07, 4096) << 2 << "";
+    QTest::newRow("file system on the first sector")
+        << Table(1, 0x0C, 0) << 1
+        << "the partition starts at the disk's first sector, where the boot code would "
+           "overwrite its file system.";
+    QTest::newRow("GPT protective entry")
+        << Table(1, 0xEE, 1) << 1 << "the disk has a GPT partition table; choose the GPT scheme.";
+    QTest::newRow("no such partition")
+        << Table(1, 0x0C, 2048) << 2 << "the partition table has no partition 2.";
+    QTest::newRow("logical partition")
+        << Table(1, 0x05, 2048) << 5
+        << "partition 5 is no primary partition, which a BIOS could start.";
+    QTest::newRow("no MBR") << Mbr(false) << 1 << "the disk has no MBR partition table.";
+}
+
+void TstBootSector::tableRefusal()
+{
+    QFETCH(QByteArray, sector);
+    QFETCH(int, number);
+    QTEST(BootSector::TableRefusal(sector, number), "refusal");
 }
 
 void TstBootSector::chainConfig_data()
