@@ -73,6 +73,12 @@ void CProgressDialog::DisableCancel()
     CancelButton()->setEnabled(false);
 }
 
+void CProgressDialog::reject()
+{
+    if (CancelButton()->isEnabled())
+        CommDialog::reject();
+}
+
 void CProgressDialog::OnBtnCancel()
 {
     // Hidden first, so the page's stop slot finds the dialog already gone.

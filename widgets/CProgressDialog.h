@@ -26,6 +26,9 @@ signals:
 
 public slots:
     void OnBtnCancel() override;
+    // Escape hides the dialog, except while the work cannot be stopped: the
+    // window behind would then take input in the middle of that work.
+    void reject() override;
 
 private:
     QProgressBar* m_bar;

@@ -293,13 +293,23 @@ private slots:
         QVERIFY(dialog.isVisible());
     }
 
-    void progressEscapeHidesWithoutCancel()
+    void progressEscape_data()
     {
+        QTest::addColumn<bool>("stoppable");
+        QTest::newRow("stoppable: hidden, not cancelled") << true;
+        QTest::newRow("not stoppable: stays") << false;
+    }
+
+    void progressEscape()
+    {
+        QFETCH(bool, stoppable);
         CProgressDialog dialog;
         dialog.show();
+        if (!stoppable)
+            dialog.DisableCancel();
         QSignalSpy cancelled(&dialog, &CProgressDialog::SigCancel);
         QTest::keyClick(&dialog, Qt::Key_Escape);
-        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.isVisible(), !stoppable);
         QCOMPARE(cancelled.count(), 0);
     }
 
