@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScopeGuard>
 
 namespace {
 
@@ -197,6 +198,11 @@ void CBurnDialog::onLineOutput(const QString& line)
 
 void CBurnDialog::onBurn()
 {
+    // One write at a time: a second one would fight the first for the drive or stick.
+    if (m_runner || m_usbWriting) {
+        m_progress.show();
+        return;
+    }
     const QString image = m_isofile->text().trimmed();
     if (!BurnCommand::IsValidImage(image)) {
         ShowPictureNotice(QStringLiteral(":/nwu/burn-fails"), kPictureOkY);
@@ -217,11 +223,6 @@ void CBurnDialog::BurnDisc(const QString& image)
 {
     if (m_dvdlist->currentIndex() < 0)
         return;
-    // One burn at a time: a second one would fight the first for the drive.
-    if (m_runner) {
-        m_progress.show();
-        return;
-    }
     m_progress.show();
     m_progress.DisableCancel();
     m_progress.SetRange(0, 100);
@@ -272,10 +273,15 @@ void CBurnDialog::onUSBBurnOutput(const QString& line)
 
 void CBurnDialog::WriteUsb(const QString& image)
 {
+    const QString node = m_usblist->currentText().trimmed();
     if (AskWithImage(QStringLiteral(":/nwu/format_usb")) != 1)
         return;
-
-    const QString node = m_usblist->currentText().trimmed();
+    // The list follows plugged sticks; the answer was given for this one.
+    if (m_usblist->currentText().trimmed() != node) {
+        ShowMessage(QStringLiteral("The USB disks changed while you were asked. Nothing was "
+                                   "formatted; choose the USB disk again."));
+        return;
+    }
     const QString scheme = m_ptlist->currentText().trimmed();
     const QString label = m_volumelab->text().trimmed();
     const quint64 capacity = Util::VolumeCapacity(node);
@@ -287,7 +293,19 @@ void CBurnDialog::WriteUsb(const QString& image)
     const QString fileSystem =
         UsbWritePlan::EffectiveFileSystem(scheme, m_sysfilelist->currentText().trimmed(), capacity);
     const bool mbr = UsbWritePlan::IsMbr(scheme);
+    IPlatform& platform = Platform::Current();
+    if (mbr) {
+        const QString refusal = platform.BootSectorRefusal(node);
+        if (!refusal.isEmpty()) {
+            ShowMessage(QStringLiteral("The boot sector cannot be written to this USB disk, so it "
+                                       "was left as it was: ") +
+                        refusal);
+            return;
+        }
+    }
 
+    m_usbWriting = true;
+    const auto writing = qScopeGuard([this] { m_usbWriting = false; });
     m_progress.show();
     m_progress.DisableCancel();
     m_progress.SetRange(0, 0);
@@ -309,7 +327,6 @@ void CBurnDialog::WriteUsb(const QString& image)
     }
 
     m_progress.SetText(QStringLiteral("The USB disk is formating..."));
-    IPlatform& platform = Platform::Current();
     FormatOutcome step =
         CallAside<FormatOutcome>([&] { return platform.FormatVolume(node, fileSystem, label); });
     if (!step.ok) {
@@ -335,9 +352,11 @@ void CBurnDialog::WriteUsb(const QString& image)
 
     m_progress.SetValue(100);
     const QString mountPoint = step.mountPoint;
+    // syslinux lives only on FAT: other file systems get no BIOS boot files.
+    const bool biosBoot = mbr && UsbWritePlan::IsFatFamily(fileSystem);
     QString error;
-    const bool bootFiles =
-        CallAside<bool>([&] { return StickBootFiles::Complete(mountPoint, image, mbr, &error); });
+    const bool bootFiles = CallAside<bool>(
+        [&] { return StickBootFiles::Complete(mountPoint, image, biosBoot, &error); });
     if (!bootFiles) {
         FailUsbWrite(node, QStringLiteral("The boot files could not be written to the USB disk. ") +
                                error);
@@ -412,8 +431,11 @@ QString CBurnDialog::UnpackOntoStick(const QString& mountPoint, const QString& i
 void CBurnDialog::FailUsbWrite(const QString& node, const QString& message)
 {
     m_progress.SetText(QStringLiteral("Finishing the USB disk..."));
-    QString ignored;
-    CallAside<bool>([&] { return Platform::Current().UnmountVolume(node, &ignored); });
+    QString error;
+    const bool unmounted =
+        CallAside<bool>([&] { return Platform::Current().UnmountVolume(node, &error); });
     m_progress.hide();
-    ShowMessage(message);
+    ShowMessage(unmounted ? message
+                          : message + QStringLiteral("\nThe USB disk is still mounted; do not "
+                                                     "remove it yet."));
 }

@@ -71,5 +71,6 @@ private:
 
     CProgressDialog m_progress;
     CRunCommandThread* m_runner = nullptr;
+    bool m_usbWriting = false;
     DiscToolErrors m_burnErrors{DiscToolErrors::Burn};
 };

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -122,6 +123,7 @@ private slots:
     void largeFileRefusedBeforeFormatting();
     void failedStep_data();
     void failedStep();
+    void oneWriteAtATime();
     void screenshots();
 };
 
@@ -226,6 +228,17 @@ void TstUsbWrite::refusals_data()
         << "unreadable"
         << QStringList{"AskWithImage: :/nwu/format_usb",
                        "PictureNotice: :/nwu/insufficient_space | 123"};
+    QTest::newRow("boot sector impossible")
+        << "no boot sector"
+        << QStringList{"AskWithImage: :/nwu/format_usb",
+                       "Message: The boot sector cannot be written to this USB disk, so it was "
+                       "left as it was: the disk has a GPT partition table; choose the GPT "
+                       "scheme."};
+    QTest::newRow("stick changed during the question")
+        << "changed"
+        << QStringList{"AskWithImage: :/nwu/format_usb",
+                       "Message: The USB disks changed while you were asked. Nothing was "
+                       "formatted; choose the USB disk again."};
     QTest::newRow("damaged image")
         << "damaged"
         << QStringList{"AskWithImage: :/nwu/format_usb",
@@ -249,8 +262,20 @@ void TstUsbWrite::refusals()
         QVERIFY(image.open(QIODevice::WriteOnly | QIODevice::Truncate));
         image.write(QByteArray(40000, 'x'));
     }
+    if (situation == QLatin1String("no boot sector"))
+        world.machine.FailStep(QStringLiteral("bootcheck"),
+                               QStringLiteral("the disk has a GPT partition table; choose the GPT "
+                                              "scheme."));
+    if (situation == QLatin1String("changed"))
+        world.machine.AddRemovableDrive(QStringLiteral("/dev/sdc1"), 8 * kGB);
     CBurnDialog page;
     world.Choose(page, 0, QStringLiteral("FAT32"), QString());
+    if (situation == QLatin1String("changed")) {
+        // A stick plugged in meanwhile refreshes the list onto another row.
+        world.user.OnQuestion([&page](const ScriptedPrompter::Question&) {
+            page.findChild<QComboBox*>(QStringLiteral("usblist"))->setCurrentIndex(1);
+        });
+    }
     if (situation != QLatin1String("no stick"))
         world.user.AnswerAskWithImage(situation == QLatin1String("declined") ? 0 : 1);
     page.onBurn();
@@ -287,6 +312,11 @@ void TstUsbWrite::failedStep_data()
     QTest::newRow("format") << "format"
                             << "The USB disk could not be formatted. mkfs.vfat: no medium"
                             << QStringList{"format /dev/sdb1 NTFS ", "unmount /dev/sdb1"};
+    QTest::newRow("format, and the stick stays mounted")
+        << "format+unmount"
+        << "The USB disk could not be formatted. mkfs.vfat: no medium\nThe USB disk is still "
+           "mounted; do not remove it yet."
+        << QStringList{"format /dev/sdb1 NTFS ", "unmount /dev/sdb1"};
     QTest::newRow("boot sector")
         << "bootsector"
         << "The boot sector could not be written to the USB disk. syslinux: no medium"
@@ -316,8 +346,10 @@ void TstUsbWrite::failedStep()
     QFETCH(QStringList, calls);
     World world;
     QVERIFY(world.ok);
-    if (step == QLatin1String("format"))
-        world.machine.FailStep(step, QStringLiteral("mkfs.vfat: no medium"));
+    if (step.startsWith(QLatin1String("format")))
+        world.machine.FailStep(QStringLiteral("format"), QStringLiteral("mkfs.vfat: no medium"));
+    if (step == QLatin1String("format+unmount"))
+        world.machine.FailStep(QStringLiteral("unmount"), QStringLiteral("umount: busy"));
     if (step == QLatin1String("bootsector"))
         world.machine.FailStep(step, QStringLiteral("syslinux: no medium"));
     if (step == QLatin1String("unmount"))
@@ -338,6 +370,29 @@ void TstUsbWrite::failedStep()
                                             QStringLiteral("Message: ") + message}));
     QCOMPARE(world.machine.StickCalls(), calls);
     QVERIFY(!page.Progress().isVisible());
+}
+
+// A second press while a write runs (the page's waits keep events flowing)
+// starts nothing and asks nothing.
+void TstUsbWrite::oneWriteAtATime()
+{
+    World world;
+    QVERIFY(world.ok);
+    CBurnDialog page;
+    world.Choose(page, 0, QStringLiteral("FAT32"), QString());
+    world.user.AnswerAskWithImage(1);
+    bool pressedAgain = false;
+    world.user.OnQuestion([&](const ScriptedPrompter::Question& question) {
+        if (question.kind == ScriptedPrompter::Kind::AskWithImage)
+            QTimer::singleShot(0, &page, [&] {
+                pressedAgain = true;
+                page.onBurn();
+            });
+    });
+    page.onBurn();
+    QVERIFY(pressedAgain);
+    QCOMPARE(world.user.Log(), (QStringList{"AskWithImage: :/nwu/format_usb", kSuccess}));
+    QCOMPARE(world.machine.StickCalls().size(), 3);
 }
 
 // Pictures of the longest texts for a person to look at; set ORVANE_SHOT_DIR.
