@@ -718,6 +718,42 @@ private slots:
         QCOMPARE(user.Texts(), QStringList{QStringLiteral("Save ISO file successfully!")});
     }
 
+    // A change that failed (here an added file gone before the copier got to
+    // it) is told by the export after it and still by the save after that.
+    void failedChangeOutlivesAnExport()
+    {
+        const QString gone = m_env->Scratch() + QStringLiteral("/gone.txt");
+        QVERIFY(IsoFixture::WriteFile(gone, "gone"));
+        ScriptedPrompter user;
+        CPage4 page;
+        QVERIFY(Open(page, user, m_image));
+        {
+            CopierGate gate(m_env->Scratch());
+            QVERIFY(gate.Hold(page.Copier()));
+            user.AnswerPickFilesAndFolders({gone});
+            page.OnAdd();
+            QVERIFY(QFile::remove(gone));
+            gate.Release();
+            QTRY_VERIFY_WITH_TIMEOUT(page.Copier().HasFailures(), kWaitMs);
+        }
+        TickOnly(page, {"readme.txt"});
+        const QString dest = m_env->Scratch() + QStringLiteral("/dest");
+        ExportInto(page, user, dest);
+        QCOMPARE(user.Texts().size(), 1);
+        QVERIFY2(user.Texts().constFirst().contains(QStringLiteral("failed")),
+                 qPrintable(user.Texts().constFirst()));
+        // The export goes on with what is staged.
+        QCOMPARE(IsoFixture::CompareEntries(m_source + "/readme.txt", dest + "/readme.txt"),
+                 QString());
+
+        const QString out = m_env->Scratch() + QStringLiteral("/saved.iso");
+        QVERIFY(SaveAs(page, user, out));
+        QCOMPARE(user.Texts().size(), 2);
+        QVERIFY2(user.Texts().constLast().startsWith(QStringLiteral("Saving the ISO file failed")),
+                 qPrintable(user.Texts().constLast()));
+        QVERIFY(!QFileInfo::exists(out));
+    }
+
     void notAnImageIsReported()
     {
         const QString bogus = m_env->Scratch() + QStringLiteral("/bogus.iso");
