@@ -243,8 +243,8 @@ bool CPage4::TakeListed(Item& item) const
     if (IsBootPseudoEntry(item.path))
         return false;
     // 7-Zip lists Joliet names, which may cut Rock Ridge names short.
-    QString path = QString(item.path).replace(QLatin1Char('\\'), QLatin1Char('/'));
-    path = m_rockRidgeNames.value(path, path);
+    const QString listed = QString(item.path).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString path = RockRidgeNames::PathOf(m_rockRidgeNames, listed);
     // The old boot catalog is rebuilt by the save; as an entry it could only be broken.
     if (m_plan && !m_plan->oldCatalog.isEmpty() && path == m_plan->oldCatalog)
         return false;
@@ -354,10 +354,20 @@ void CPage4::RefreshViews()
     RefreshTreeWidget();
 }
 
+bool CPage4::FolderTakesChanges(const Item& folder)
+{
+    if (folder.path.isEmpty() || IsUsableItemPath(folder.path))
+        return true;
+    ShowMessage(QStringLiteral("Nothing can be added to \"%1\": its name in the image would "
+                               "lead outside the image's folder.")
+                    .arg(folder.path));
+    return false;
+}
+
 void CPage4::OnAdd()
 {
     Item* current = m_browser.Current();
-    if (!current)
+    if (!current || !FolderTakesChanges(*current))
         return;
     const QStringList paths = Util::PickFilesAndFolders(this);
     if (paths.isEmpty())
@@ -442,7 +452,7 @@ void CPage4::OnRename()
 void CPage4::OnNew()
 {
     Item* current = m_browser.Current();
-    if (!current)
+    if (!current || !FolderTakesChanges(*current))
         return;
     QString name;
     if (!AskForName(QStringLiteral("New Folder"), &name))

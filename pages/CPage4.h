@@ -92,6 +92,8 @@ private:
     // A listed entry goes into the tree under its Rock Ridge name; the boot
     // pseudo entries and the old boot catalog stay out.
     bool TakeListed(Item& item) const;
+    // True when changes may go into folder; else the user is told why not.
+    static bool FolderTakesChanges(const Item& folder);
     void SubmitTask(const QString& source, const QString& target, int kind);
     void ReleaseHeldTasks();
     Item* ParentOf(const Item& item);

@@ -30,13 +30,16 @@ public:
     QString DestinationProblem(const QString& dest) const;
 
     // Waits for the staging to be complete, copies the entries with these image
-    // paths into dest under their own names and tells the user how it went;
-    // after a Stop nothing is said. Unusable paths are left out.
+    // paths into dest under their own names and tells the user how it went,
+    // changes that failed before included; after a Stop nothing is said.
+    // Unusable paths are left out and named. Failed: the user has been told of
+    // a failure, though what could be copied is.
     Result Run(const QStringList& itemPaths, const QString& dest);
 
 private:
-    // Queues the copies; links are made at once. False when a link could not be made.
-    bool Queue(const QStringList& itemPaths, const QString& dest);
+    // Queues the copies; links are made at once. Returns the paths left out:
+    // unusable ones and links that could not be made.
+    QStringList Queue(const QStringList& itemPaths, const QString& dest);
 
     EditWait& m_wait;
     CFileCopy& m_copier;

@@ -102,9 +102,10 @@ EditWait::Result EditWait::ForStaging(const QString& logLabel)
         }
     }
     const bool failed = m_unpacking.failed() || m_copier.HasFailures();
+    // Kept: a failed change is missing from every later export and save; only
+    // loading another image forgets it.
     for (const QString& failure : m_copier.Failures())
         Util::WriteLog(logLabel + QStringLiteral(": task failed: ") + failure);
-    m_copier.ResetFailures();
     return failed ? Incomplete : Staged;
 }
 

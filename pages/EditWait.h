@@ -42,7 +42,8 @@ public:
     // A new export or save begins: an earlier Stop() no longer counts.
     void Begin();
     // Waits until the unpacking has ended and the copier has run every task
-    // queued before the call. Failed tasks are logged under logLabel and forgotten.
+    // queued before the call. Failed tasks are logged under logLabel; they
+    // count for every later wait until the copier's failures are reset.
     Result ForStaging(const QString& logLabel);
     // Ends the running wait and every later one until Begin().
     void Stop();

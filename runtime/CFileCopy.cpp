@@ -114,6 +114,13 @@ void CFileCopy::ResetFailures()
     m_failures.clear();
 }
 
+void CFileCopy::KeepFailures(qsizetype count)
+{
+    QMutexLocker lock(&mutex);
+    if (count >= 0 && count < m_failures.size())
+        m_failures.resize(count);
+}
+
 void CFileCopy::run()
 {
     for (;;) {

@@ -39,6 +39,9 @@ public:
     bool HasFailures() const;
     QStringList Failures() const;
     void ResetFailures();
+    // Forgets every failure but the first count: those of tasks that changed
+    // nothing a later step relies on.
+    void KeepFailures(qsizetype count);
 
     // This copier's count of the bytes the current task has copied.
     qint64 CopiedBytesValue() const { return m_copied.Value(); }

@@ -143,7 +143,20 @@ QHash<QString, QString> Map(const Iso9660Reader::Volume& rockRidge,
     const Children rr = ByFolder(rockRidge);
     const Children j = ByFolder(joliet);
     Pairing{rr, j, map}.Folder(QString(), QString(), 0);
+    // A Rock Ridge name may hold "\", the item separator ("..\..\tmp" leads
+    // outside the staging folder): such entries keep their Joliet names.
+    for (auto it = map.begin(); it != map.end();)
+        it = Usable(it.value()) ? std::next(it) : map.erase(it);
     return map;
+}
+
+QString PathOf(const QHash<QString, QString>& map, const QString& joliet)
+{
+    const auto mapped = map.constFind(joliet);
+    if (mapped != map.cend())
+        return mapped.value();
+    const QString parent = ParentOf(joliet);
+    return parent.isEmpty() ? joliet : PathOf(map, parent) + QLatin1Char('/') + NameOf(joliet);
 }
 
 QStringList Rename(const QHash<QString, QString>& map, const QString& root)
@@ -160,7 +173,7 @@ QStringList Rename(const QHash<QString, QString>& map, const QString& root)
         const QString target = map.value(path);
         const QString parent = ParentOf(path);
         const QString now =
-            parent.isEmpty() ? NameOf(path) : map.value(parent, parent) + '/' + NameOf(path);
+            parent.isEmpty() ? NameOf(path) : PathOf(map, parent) + '/' + NameOf(path);
         if (now == target)
             continue;
         const QString from = root + QLatin1Char('/') + now;

@@ -15,9 +15,14 @@ namespace RockRidgeNames {
 // Joliet path -> Rock Ridge path ("/"-separated) of each entry whose path
 // differs, its folder's included. Entries are paired folder by folder: files
 // with content by their extent, the rest by equal names, then by a Joliet name
-// that shortens the Rock Ridge name, then as the one left of its kind.
+// that shortens the Rock Ridge name, then as the one left of its kind. An
+// entry whose Rock Ridge path would not be usable on disk is left out.
 QHash<QString, QString> Map(const Iso9660Reader::Volume& rockRidge,
                             const Iso9660Reader::Volume& joliet);
+
+// Where the entry listed at this Joliet path is once Rename has run: at its
+// Rock Ridge path when it has one, else under its own name in its folder.
+QString PathOf(const QHash<QString, QString>& map, const QString& joliet);
 
 // Renames the entries unpacked below root under their Joliet names to their
 // Rock Ridge names, folders first. Never replaces an entry; returns what could

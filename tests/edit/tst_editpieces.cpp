@@ -150,8 +150,12 @@ private slots:
             m_copier->AddTask(m_env->Scratch() + "/missing.txt", m_staging->Path() + "/x.txt",
                               CopyTask::Copy);
         QCOMPARE(m_wait->ForStaging("test"), EditWait::Incomplete);
-        // Failures are told once.
-        QVERIFY(!m_copier->HasFailures());
+        // A failed change stays missing: every later wait tells it, until a
+        // load resets the copier's failures.
+        QCOMPARE(m_wait->ForStaging("test"), EditWait::Incomplete);
+        m_unpackFailed = false;
+        m_copier->ResetFailures();
+        QCOMPARE(m_wait->ForStaging("test"), EditWait::Staged);
     }
 
     // Stop ends the wait and every later one until a new export or save begins.

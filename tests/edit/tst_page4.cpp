@@ -2,6 +2,7 @@
 #include "pages/ItemViews.h"
 #include "runtime/BootPlan.h"
 #include "runtime/CopyTask.h"
+#include "runtime/ItemPaths.h"
 #include "runtime/ToolPaths.h"
 #include "tests/extract/IsoFixture.h"
 #include "tests/support/Clicks.h"
@@ -12,6 +13,7 @@
 #include "widgets/CLineEdit.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -716,6 +718,125 @@ private slots:
         // Its failure does not stand in the way of saving the new one.
         QVERIFY(SaveAs(page, user, m_env->Scratch() + "/other-saved.iso"));
         QCOMPARE(user.Texts(), QStringList{QStringLiteral("Save ISO file successfully!")});
+    }
+
+    // A change that failed (here an added file gone before the copier got to
+    // it) is told by the export after it and still by the save after that.
+    void failedChangeOutlivesAnExport()
+    {
+        const QString gone = m_env->Scratch() + QStringLiteral("/gone.txt");
+        QVERIFY(IsoFixture::WriteFile(gone, "gone"));
+        ScriptedPrompter user;
+        CPage4 page;
+        QVERIFY(Open(page, user, m_image));
+        {
+            CopierGate gate(m_env->Scratch());
+            QVERIFY(gate.Hold(page.Copier()));
+            user.AnswerPickFilesAndFolders({gone});
+            page.OnAdd();
+            QVERIFY(QFile::remove(gone));
+            gate.Release();
+            QTRY_VERIFY_WITH_TIMEOUT(page.Copier().HasFailures(), kWaitMs);
+        }
+        TickOnly(page, {"readme.txt"});
+        const QString dest = m_env->Scratch() + QStringLiteral("/dest");
+        ExportInto(page, user, dest);
+        QCOMPARE(user.Texts().size(), 1);
+        QVERIFY2(user.Texts().constFirst().contains(QStringLiteral("failed")),
+                 qPrintable(user.Texts().constFirst()));
+        // The export goes on with what is staged.
+        QCOMPARE(IsoFixture::CompareEntries(m_source + "/readme.txt", dest + "/readme.txt"),
+                 QString());
+
+        const QString out = m_env->Scratch() + QStringLiteral("/saved.iso");
+        QVERIFY(SaveAs(page, user, out));
+        QCOMPARE(user.Texts().size(), 2);
+        QVERIFY2(user.Texts().constLast().startsWith(QStringLiteral("Saving the ISO file failed")),
+                 qPrintable(user.Texts().constLast()));
+        QVERIFY(!QFileInfo::exists(out));
+    }
+
+    // A folder whose Rock Ridge name holds "\", the item separator, as in
+    // "..\..\tmp\...": it is listed and staged under its Joliet name, and new
+    // folders, added files and exports stay inside the staging folder.
+    void separatorNameStaysInStaging()
+    {
+        const QString tail =
+            QStringLiteral("orvane-climb-%1-").arg(QCoreApplication::applicationPid()) +
+            QString(60, 'x');
+        const QString outside = QStringLiteral("/tmp/") + tail;
+        QVERIFY(!QFileInfo::exists(outside));
+        const QString source = m_env->Scratch() + QStringLiteral("/climb");
+        QVERIFY(IsoFixture::WriteFile(
+            source + '/' + QString("..\\").repeated(7) + "tmp\\" + tail + "/inner.txt", "in"));
+        QVERIFY(IsoFixture::WriteFile(source + QStringLiteral("/plain.txt"), "plain"));
+        const QString image = m_env->Scratch() + QStringLiteral("/climb.iso");
+        QString error;
+        QVERIFY2(IsoFixture::MakeImage(source, image, {"-R", "-J"}, &error), qPrintable(error));
+        const QString file = m_env->Scratch() + QStringLiteral("/added.txt");
+        QVERIFY(IsoFixture::WriteFile(file, "added"));
+
+        ScriptedPrompter user;
+        CPage4 page;
+        QVERIFY(Open(page, user, image));
+        QTableWidget* table = Table(page);
+        const QStringList rows = RowNames(table);
+        QCOMPARE(rows.size(), 2);
+        QVERIFY2(!rows.contains(QStringLiteral("..")), qPrintable(rows.join('|')));
+        const QString folder = rows.constFirst() == "plain.txt" ? rows.constLast() : rows.first();
+        QVERIFY2(IsUsableItemPath(folder), qPrintable(folder));
+        table->setCurrentCell(static_cast<int>(rows.indexOf(folder)), 0);
+        page.OnListViewDoubleClicked();
+        QCOMPARE(RowNames(table), QStringList{QStringLiteral("inner.txt")});
+        user.AnswerName(QStringLiteral("made"));
+        page.OnNew();
+        user.AnswerPickFilesAndFolders({file});
+        page.OnAdd();
+        TickOnly(page, {"inner.txt"});
+        const QString dest = m_env->Scratch() + QStringLiteral("/dest");
+        ExportInto(page, user, dest);
+        QCOMPARE(user.Texts(), QStringList{QStringLiteral("Export Successfully !")});
+        const QString staged = page.StagingPath() + '/' + folder;
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(staged + "/made").isDir(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(staged + "/added.txt").isFile(), kWaitMs);
+        QCOMPARE(IsoFixture::TreeEntries(dest), QStringList{QStringLiteral("inner.txt")});
+        const bool escaped = QFileInfo::exists(outside);
+        QDir(outside).removeRecursively();
+        QVERIFY(!escaped);
+    }
+
+    // A folder whose item path could lead outside the staging folder takes
+    // no new folder and no added file, and its export is refused by name.
+    void unusableFolderTakesNoChanges()
+    {
+        ScriptedPrompter user;
+        CPage4 page;
+        QVERIFY(Open(page, user, m_image));
+        Item bad;
+        bad.path = QStringLiteral("..\\up");
+        bad.isDir = true;
+        QVERIFY(page.Tree().Insert(bad));
+        page.OnSearch();
+        QTableWidget* table = Table(page);
+        TickOnly(page, {".."});
+        const QString dest = m_env->Scratch() + QStringLiteral("/dest");
+        ExportInto(page, user, dest);
+        QCOMPARE(user.Texts().size(), 1);
+        QVERIFY2(user.Texts().constFirst().contains(QStringLiteral("not exported: ..")),
+                 qPrintable(user.Texts().constFirst()));
+        ItemViews::SetAllChecked(table, false);
+        table->setCurrentCell(static_cast<int>(RowNames(table).indexOf("..")), 0);
+        page.OnListViewDoubleClicked();
+        QCOMPARE(page.CurrentItem()->path, QStringLiteral(".."));
+        // Refused before asking for a name or for what to add.
+        user.AnswerName(QStringLiteral("made"));
+        user.AnswerPickFilesAndFolders({m_source + QStringLiteral("/readme.txt")});
+        page.OnNew();
+        page.OnAdd();
+        QCOMPARE(user.UnusedAnswers().size(), 2);
+        QCOMPARE(user.Texts().size(), 3);
+        QVERIFY(user.Texts().constLast().startsWith(QStringLiteral("Nothing can be added")));
+        QCOMPARE(page.CurrentItem()->children.size(), 1);
     }
 
     void notAnImageIsReported()

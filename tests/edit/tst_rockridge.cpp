@@ -1,4 +1,5 @@
 #include "runtime/Iso9660Reader.h"
+#include "runtime/ItemPaths.h"
 #include "runtime/RockRidgeNames.h"
 #include "runtime/RockRidgeStaging.h"
 #include "tests/extract/IsoFixture.h"
@@ -169,6 +170,47 @@ private slots:
         QCOMPARE(QProcess::execute("7zz", {"x", "-y", "-bso0", "-o" + staged, image}), 0);
         QCOMPARE(RockRidgeNames::Rename(names, staged), QStringList());
         QCOMPARE(IsoFixture::CompareTrees(source, staged), QString());
+    }
+
+    void separatorNamesKeepJolietNames_data() { longNamesComeBack_data(); }
+
+    // A Rock Ridge name may hold "\", which separates an item path's parts:
+    // "..\..\tmp\x" would lead outside the staging folder. Such an entry and
+    // what it holds keep their Joliet names, where 7-Zip unpacks them.
+    void separatorNamesKeepJolietNames()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QStringList, options);
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            QSKIP("tool not installed");
+        TestEnv env;
+        const QString source = env.Scratch() + "/source";
+        const QString climber = QString("..\\").repeated(7) + "tmp\\" + Long('x', 70);
+        QVERIFY(IsoFixture::WriteFile(source + '/' + climber + "/inner.txt", "1"));
+        QVERIFY(IsoFixture::WriteFile(source + '/' + Long('y', 70, "\\..\\up.txt"), "2"));
+        QVERIFY(IsoFixture::WriteFile(source + "/plain.txt", "3"));
+        const QString image = env.Scratch() + "/climb.iso";
+        QCOMPARE(QProcess::execute(tool, options + QStringList{"-o", image, source}), 0);
+
+        const std::optional<Iso9660Reader::Volume> rockRidge = ReadImage(image);
+        const std::optional<Iso9660Reader::Volume> joliet = ReadImage(image, true);
+        QVERIFY(rockRidge && joliet);
+        const QHash<QString, QString> names = RockRidgeNames::Map(*rockRidge, *joliet);
+        for (const QString& path : names)
+            QVERIFY2(IsUsableItemPath(QString(path).replace('/', '\\')), qPrintable(path));
+        QStringList expected;
+        for (const Iso9660Reader::Entry& entry : joliet->entries) {
+            const QString path = RockRidgeNames::PathOf(names, entry.path);
+            QVERIFY2(IsUsableItemPath(QString(path).replace('/', '\\')), qPrintable(path));
+            expected << (entry.isDir ? path + '/' : path);
+        }
+        expected.sort();
+        QCOMPARE(expected.size(), 4);
+
+        const QString staged = env.Scratch() + "/staged";
+        QCOMPARE(QProcess::execute("7zz", {"x", "-y", "-bso0", "-o" + staged, image}), 0);
+        QCOMPARE(RockRidgeNames::Rename(names, staged), QStringList());
+        QCOMPARE(IsoFixture::TreeEntries(staged), expected);
     }
 
     // An entry already at a Rock Ridge name is never replaced by a rename.
