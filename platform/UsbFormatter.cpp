@@ -1,10 +1,11 @@
 #include "platform/UsbFormatter.h"
 
+#include "runtime/ToolPaths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 
 #include <unistd.h>
 
@@ -13,16 +14,6 @@ namespace {
 // 4096-byte clusters with 512-byte sectors.
 const QString kSectorsPerCluster = QStringLiteral("8");
 const QString kClusterBytes = QStringLiteral("4096");
-
-QString FindProgram(const QString& name)
-{
-    QString path = QStandardPaths::findExecutable(name);
-    if (path.isEmpty())
-        path = QStandardPaths::findExecutable(
-            name,
-            {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"), QStringLiteral("/usr/bin")});
-    return path;
-}
 
 // Mount tables write blanks and the like as "\040".
 QString Unescape(const QString& field)
@@ -100,9 +91,11 @@ QStringList UsbFormatter::MountPointsOf(const QString& node, const QString& moun
 
 bool UsbFormatter::Run(const QString& program, const QStringList& arguments, QString* error)
 {
-    const QString path = FindProgram(program);
-    if (path.isEmpty()) {
-        *error = QStringLiteral("%1 is not installed.").arg(program);
+    // An absolute path (a tool the program ships) is taken as it is.
+    const QString path =
+        QFileInfo(program).isAbsolute() ? program : ToolPaths::ResolveSystem(program);
+    if (path.isEmpty() || !QFileInfo(path).isExecutable()) {
+        *error = QStringLiteral("%1 is not installed.").arg(QFileInfo(program).fileName());
         return false;
     }
     QProcess process;

@@ -43,7 +43,7 @@ public:
     static FormatOutcome Format(const QString& node, const QString& fileSystem,
                                 const QString& label, const QString& mountRoot);
 
-    // Runs a system program found on PATH or in the sbin folders; false with
-    // its output in error on failure.
+    // Runs a system program (ToolPaths::ResolveSystem) or one given by its
+    // absolute path; false with its output in error on failure.
     static bool Run(const QString& program, const QStringList& arguments, QString* error);
 };

@@ -10,6 +10,7 @@
 namespace {
 QMutex overrideMutex;
 QHash<int, QString> overrides;
+QHash<QString, QString> systemOverrides;
 } // namespace
 
 QString ToolPaths::Suffix(Tool tool)
@@ -58,6 +59,32 @@ QString ToolPaths::Resolve(Tool tool)
     return onPath.isEmpty() ? beside : onPath;
 }
 
+QString ToolPaths::ResolveSystem(const QString& program)
+{
+    {
+        QMutexLocker lock(&overrideMutex);
+        const auto it = systemOverrides.constFind(program);
+        if (it != systemOverrides.constEnd())
+            return it.value();
+    }
+    const QString onPath = QStandardPaths::findExecutable(program);
+    if (!onPath.isEmpty())
+        return onPath;
+    // Formatting tools live in sbin, which a user's PATH may not hold.
+    return QStandardPaths::findExecutable(
+        program,
+        {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"), QStringLiteral("/usr/bin")});
+}
+
+void ToolPaths::SetSystemOverride(const QString& program, const QString& path)
+{
+    QMutexLocker lock(&overrideMutex);
+    if (path.isEmpty())
+        systemOverrides.remove(program);
+    else
+        systemOverrides.insert(program, path);
+}
+
 void ToolPaths::SetOverride(Tool tool, const QString& path)
 {
     QMutexLocker lock(&overrideMutex);
@@ -71,4 +98,5 @@ void ToolPaths::ClearOverrides()
 {
     QMutexLocker lock(&overrideMutex);
     overrides.clear();
+    systemOverrides.clear();
 }

@@ -24,7 +24,12 @@ public:
     // Name of the Debian program that provides the tool, e.g. "7zz".
     static QString DebianName(Tool tool);
 
+    // A tool of the system (mkfs, mount, syslinux, GRUB's image tools...) by
+    // its program name: on PATH, else in the sbin folders; empty when missing.
+    static QString ResolveSystem(const QString& program);
+
     // Test seam: an override wins over everything; an empty path removes it.
     static void SetOverride(Tool tool, const QString& path);
+    static void SetSystemOverride(const QString& program, const QString& path);
     static void ClearOverrides();
 };

@@ -249,6 +249,12 @@ void TstStickBootFiles::refuses_data()
     QTest::newRow("7-Zip cannot read the UEFI image") << "efi"
                                                       << "broken 7-Zip"
                                                       << "UEFI boot image cannot be unpacked";
+    QTest::newRow("GRUB's UEFI image tool fails") << "grub"
+                                                  << "broken grub-mkstandalone"
+                                                  << "grub-mkstandalone failed";
+    QTest::newRow("GRUB's BIOS image tool missing") << "grub"
+                                                    << "no grub-mkimage"
+                                                    << "grub-mkimage is not installed";
     QTest::newRow("stick full") << "grub"
                                 << "full"
                                 << "cannot be written on the stick";
@@ -299,6 +305,10 @@ void TstStickBootFiles::refuses()
         QVERIFY(QFile::link(outside + "/kept.txt", stick + "/syslinux.cfg"));
     } else if (setup == QLatin1String("broken 7-Zip")) {
         ToolPaths::SetOverride(ToolPaths::SevenZip, ORVANE_TEST_DIR "/usb/fail7z.sh");
+    } else if (setup == QLatin1String("broken grub-mkstandalone")) {
+        ToolPaths::SetSystemOverride("grub-mkstandalone", ORVANE_TEST_DIR "/usb/fail7z.sh");
+    } else if (setup == QLatin1String("no grub-mkimage")) {
+        ToolPaths::SetSystemOverride("grub-mkimage", m_dir.filePath("no/grub-mkimage"));
     }
 
     QString error;
