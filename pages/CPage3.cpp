@@ -93,10 +93,10 @@ CPage3::~CPage3()
     m_progress.removeEventFilter(this);
     if (m_runner) {
         m_runner->terminate();
-        Retire(std::move(m_runner));
+        m_retired.Add(std::move(m_runner));
     }
     // The runners' destructors end their tools; only then can the part file go.
-    m_retired.clear();
+    m_retired.Clear();
     if (!m_partPath.isEmpty() && m_state == Building)
         QFile::remove(m_partPath);
     // The copier stops in its destructor, before the staging area removes its folder.
@@ -440,7 +440,7 @@ void CPage3::StartBuild(MkisofsCommand::ImageType type, bool largeFiles)
         MkisofsCommand::Arguments(type, m_partPath, m_staging.Path(), largeFiles);
     if (m_runner) {
         m_runner->terminate();
-        Retire(std::move(m_runner));
+        m_retired.Add(std::move(m_runner));
     }
     m_toolLines.clear();
     m_runner = std::make_unique<CRunCommandThread>();
@@ -470,7 +470,7 @@ void CPage3::OnCreateFinished()
     if (!m_runner || (sender() && sender() != m_runner.get()))
         return;
     const RunOutcome outcome = m_runner->Outcome();
-    Retire(std::move(m_runner));
+    m_retired.Add(std::move(m_runner));
     HideProgress();
 
     const QFileInfo part(m_partPath);
@@ -517,7 +517,7 @@ void CPage3::StopCreate()
             if (m_state != Building || m_partPath != part)
                 QFile::remove(part);
         });
-        Retire(std::move(m_runner));
+        m_retired.Add(std::move(m_runner));
     }
     HideProgress();
     EndSequence(false);
@@ -535,17 +535,6 @@ void CPage3::HideProgress()
     m_hidingProgress = true;
     m_progress.hide();
     m_hidingProgress = false;
-}
-
-void CPage3::Retire(std::unique_ptr<CRunCommandThread> runner)
-{
-    m_retired.erase(std::remove_if(m_retired.begin(), m_retired.end(),
-                                   [](const std::unique_ptr<CRunCommandThread>& old) {
-                                       return old->isFinished();
-                                   }),
-                    m_retired.end());
-    if (runner)
-        m_retired.push_back(std::move(runner));
 }
 
 bool CPage3::eventFilter(QObject* watched, QEvent* event)

@@ -3,6 +3,7 @@
 #include "pages/MkisofsCommand.h"
 #include "runtime/CFileCopy.h"
 #include "runtime/ItemTree.h"
+#include "runtime/RetiredRunners.h"
 #include "runtime/StagingArea.h"
 #include "widgets/CProgressDialog.h"
 #include "widgets/ImageDialog.h"
@@ -97,7 +98,6 @@ private:
     void StartBuild(MkisofsCommand::ImageType type, bool largeFiles);
     void EndSequence(bool built);
     void HideProgress();
-    void Retire(std::unique_ptr<CRunCommandThread> runner);
 
     CMyTreeWidget* m_list = nullptr;
     QRadioButton* m_jolet = nullptr;
@@ -120,7 +120,7 @@ private:
     CFileCopy m_copier;
     std::unique_ptr<CRunCommandThread> m_runner;
     // Stopped runners, kept until their tool has ended.
-    std::vector<std::unique_ptr<CRunCommandThread>> m_retired;
+    RetiredRunners m_retired;
     QString m_outputPath;
     QString m_partPath;
     QMenu* m_menu = nullptr;

@@ -18,3 +18,8 @@ void RetiredRunners::Add(std::unique_ptr<CRunCommandThread> runner)
     if (runner)
         m_runners.push_back(std::move(runner));
 }
+
+void RetiredRunners::Clear()
+{
+    m_runners.clear();
+}

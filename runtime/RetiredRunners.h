@@ -20,6 +20,8 @@ public:
     // Keeps runner (none is fine) and lets go of those whose threads have ended.
     void Add(std::unique_ptr<CRunCommandThread> runner);
     int Count() const { return static_cast<int>(m_runners.size()); }
+    // Destroys every runner now, each waiting for its thread.
+    void Clear();
 
 private:
     std::vector<std::unique_ptr<CRunCommandThread>> m_runners;
