@@ -15,7 +15,6 @@
 
 #include <memory>
 #include <optional>
-#include <vector>
 
 class CImageButton;
 class CMyTreeWidget;
