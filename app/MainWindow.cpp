@@ -2,11 +2,11 @@
 
 #include "app/CAboutusDialog.h"
 #include "app/ProductLinks.h"
-#include "pages/CBurnDialog.h"
-#include "pages/CPage2.h"
-#include "pages/CPage3.h"
-#include "pages/CPage4.h"
-#include "pages/CPage5.h"
+#include "pages/burn/CBurnDialog.h"
+#include "pages/copy/CPage5.h"
+#include "pages/create/CPage3.h"
+#include "pages/edit/CPage4.h"
+#include "pages/extract/CPage2.h"
 #include "platform/DeviceWatcher.h"
 #include "widgets/CImageButton.h"
 

@@ -1,5 +1,5 @@
 #include "app/MainWindow.h"
-#include "runtime/Paths.h"
+#include "runtime/files/Paths.h"
 
 #include <QApplication>
 #include <QDebug>

@@ -8,9 +8,9 @@
 // cases per round: create pressed at once after adding the folders (the
 // staging copy is part of the wait), and create pressed again once everything
 // is staged (genisoimage on the staging area alone).
-#include "pages/CPage3.h"
-#include "runtime/Paths.h"
-#include "runtime/ToolPaths.h"
+#include "pages/create/CPage3.h"
+#include "runtime/files/Paths.h"
+#include "runtime/tools/ToolPaths.h"
 #include "widgets/IPrompter.h"
 #include "widgets/Prompter.h"
 

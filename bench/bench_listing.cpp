@@ -1,7 +1,7 @@
-#include "runtime/CRunCommandThread.h"
-#include "runtime/ItemTree.h"
-#include "runtime/ListingParser.h"
-#include "runtime/ToolPaths.h"
+#include "runtime/items/ItemTree.h"
+#include "runtime/items/ListingParser.h"
+#include "runtime/tools/CRunCommandThread.h"
+#include "runtime/tools/ToolPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,10 +2,10 @@
 
 #include "platform/BootSector.h"
 #include "platform/UsbFormatter.h"
-#include "runtime/BootPlan.h"
-#include "runtime/ElTorito.h"
-#include "runtime/Iso9660Reader.h"
-#include "runtime/ToolPaths.h"
+#include "runtime/image/BootPlan.h"
+#include "runtime/image/ElTorito.h"
+#include "runtime/image/Iso9660Reader.h"
+#include "runtime/tools/ToolPaths.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,6 +1,6 @@
 #include "platform/UsbFormatter.h"
 
-#include "runtime/ToolPaths.h"
+#include "runtime/tools/ToolPaths.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "widgets/FileIcons.h"
 
-#include "runtime/TextFormat.h"
+#include "runtime/files/TextFormat.h"
 
 #include <QFileIconProvider>
 #include <QHash>

@@ -1,5 +1,5 @@
-#include "runtime/BootPlan.h"
-#include "runtime/Iso9660Reader.h"
+#include "runtime/image/BootPlan.h"
+#include "runtime/image/Iso9660Reader.h"
 
 #include <QBuffer>
 #include <QDir>

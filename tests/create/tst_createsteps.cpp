@@ -1,12 +1,12 @@
 #include "ScopedMount.h"
-#include "pages/CollectionEntries.h"
-#include "pages/CollectionView.h"
-#include "pages/MkisofsCommand.h"
-#include "pages/MkisofsOutcome.h"
-#include "pages/MkisofsProgress.h"
-#include "pages/OutputTarget.h"
-#include "pages/StagingCheck.h"
-#include "runtime/StagingArea.h"
+#include "pages/create/CollectionEntries.h"
+#include "pages/create/CollectionView.h"
+#include "pages/create/MkisofsCommand.h"
+#include "pages/create/StagingCheck.h"
+#include "pages/shared/MkisofsOutcome.h"
+#include "pages/shared/MkisofsProgress.h"
+#include "pages/shared/OutputTarget.h"
+#include "runtime/files/StagingArea.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "FifoGate.h"
 #include "IsoContents.h"
-#include "pages/CPage3.h"
+#include "pages/create/CPage3.h"
 #include "tests/support/Clicks.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TestEnv.h"

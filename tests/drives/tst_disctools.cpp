@@ -1,9 +1,9 @@
-#include "pages/BurnCommand.h"
-#include "pages/BurnProgress.h"
-#include "pages/CopyCommand.h"
-#include "pages/DiscToolErrors.h"
-#include "pages/ReadOutputFile.h"
-#include "pages/ReadcdProgress.h"
+#include "pages/burn/BurnCommand.h"
+#include "pages/burn/BurnProgress.h"
+#include "pages/copy/CopyCommand.h"
+#include "pages/copy/ReadOutputFile.h"
+#include "pages/copy/ReadcdProgress.h"
+#include "pages/shared/DiscToolErrors.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
-#include "pages/DriveMatcher.h"
-#include "pages/ScanbusParser.h"
-#include "runtime/Log.h"
+#include "pages/shared/DriveMatcher.h"
+#include "pages/shared/ScanbusParser.h"
+#include "runtime/files/Log.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/TestEnv.h"
 

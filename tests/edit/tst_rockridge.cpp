@@ -1,7 +1,7 @@
-#include "runtime/Iso9660Reader.h"
-#include "runtime/ItemPaths.h"
-#include "runtime/RockRidgeNames.h"
-#include "runtime/RockRidgeStaging.h"
+#include "runtime/image/Iso9660Reader.h"
+#include "runtime/image/RockRidgeNames.h"
+#include "runtime/image/RockRidgeStaging.h"
+#include "runtime/items/ItemPaths.h"
 #include "tests/extract/IsoFixture.h"
 #include "tests/support/TestEnv.h"
 

@@ -1,8 +1,8 @@
 #include "IsoFixture.h"
-#include "runtime/ExtractCommand.h"
-#include "runtime/ExtractMover.h"
-#include "runtime/ExtractOutcome.h"
-#include "runtime/ExtractProgress.h"
+#include "runtime/extract/ExtractCommand.h"
+#include "runtime/extract/ExtractMover.h"
+#include "runtime/extract/ExtractOutcome.h"
+#include "runtime/extract/ExtractProgress.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "runtime/Item.h"
-#include "runtime/ItemPaths.h"
-#include "runtime/ItemTree.h"
-#include "runtime/LineSplitter.h"
-#include "runtime/ListingParser.h"
+#include "runtime/items/Item.h"
+#include "runtime/items/ItemPaths.h"
+#include "runtime/items/ItemTree.h"
+#include "runtime/items/ListingParser.h"
+#include "runtime/tools/LineSplitter.h"
 
 #include <QBuffer>
 

@@ -1,5 +1,5 @@
-#include "runtime/BootExtract.h"
-#include "runtime/ElTorito.h"
+#include "runtime/image/BootExtract.h"
+#include "runtime/image/ElTorito.h"
 #include "tests/support/TestEnv.h"
 
 #include <QBuffer>

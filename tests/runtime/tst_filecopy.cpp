@@ -1,4 +1,4 @@
-#include "runtime/CFileCopy.h"
+#include "runtime/files/CFileCopy.h"
 #include "tests/runtime/TmpfsMount.h"
 #include "tests/support/TestEnv.h"
 

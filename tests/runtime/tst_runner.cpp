@@ -1,8 +1,8 @@
-#include "runtime/CRunCommandThread.h"
-#include "runtime/LineSplitter.h"
-#include "runtime/Log.h"
-#include "runtime/Paths.h"
-#include "runtime/ToolPaths.h"
+#include "runtime/files/Log.h"
+#include "runtime/files/Paths.h"
+#include "runtime/tools/CRunCommandThread.h"
+#include "runtime/tools/LineSplitter.h"
+#include "runtime/tools/ToolPaths.h"
 #include "tests/support/TestEnv.h"
 
 #include <QBuffer>

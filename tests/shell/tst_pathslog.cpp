@@ -1,5 +1,5 @@
-#include "runtime/Log.h"
-#include "runtime/Paths.h"
+#include "runtime/files/Log.h"
+#include "runtime/files/Paths.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>

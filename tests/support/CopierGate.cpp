@@ -1,7 +1,7 @@
 #include "tests/support/CopierGate.h"
 
-#include "runtime/CFileCopy.h"
-#include "runtime/CopyTask.h"
+#include "runtime/files/CFileCopy.h"
+#include "runtime/files/CopyTask.h"
 
 #include <QFile>
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "tests/support/TestEnv.h"
 
-#include "runtime/Paths.h"
-#include "runtime/ToolPaths.h"
+#include "runtime/files/Paths.h"
+#include "runtime/tools/ToolPaths.h"
 
 TestEnv::TestEnv()
 {

@@ -1,6 +1,6 @@
 #include "platform/BootSector.h"
 #include "platform/UsbFormatter.h"
-#include "runtime/ToolPaths.h"
+#include "runtime/tools/ToolPaths.h"
 #include "tests/support/BootFixtures.h"
 #include "tests/support/QemuBoot.h"
 #include "tests/usb/LoopDisk.h"

@@ -1,7 +1,7 @@
 #include "platform/BootSector.h"
 #include "platform/StickBootFiles.h"
 #include "platform/UsbFormatter.h"
-#include "runtime/ToolPaths.h"
+#include "runtime/tools/ToolPaths.h"
 #include "tests/support/BootFixtures.h"
 #include "tests/support/QemuBoot.h"
 #include "tests/usb/LoopDisk.h"

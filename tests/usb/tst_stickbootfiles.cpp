@@ -1,6 +1,6 @@
 #include "platform/BootSector.h"
 #include "platform/StickBootFiles.h"
-#include "runtime/ToolPaths.h"
+#include "runtime/tools/ToolPaths.h"
 #include "tests/runtime/TmpfsMount.h"
 #include "tests/support/BootFixtures.h"
 

@@ -1,5 +1,5 @@
-#include "pages/CBurnDialog.h"
-#include "runtime/ToolPaths.h"
+#include "pages/burn/CBurnDialog.h"
+#include "runtime/tools/ToolPaths.h"
 #include "tests/support/BootFixtures.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/ScriptedPrompter.h"

@@ -1,6 +1,6 @@
-#include "pages/UsbImageScan.h"
-#include "pages/UsbWritePlan.h"
-#include "runtime/ToolPaths.h"
+#include "pages/burn/UsbImageScan.h"
+#include "pages/burn/UsbWritePlan.h"
+#include "runtime/tools/ToolPaths.h"
 
 #include <QDir>
 #include <QFile>

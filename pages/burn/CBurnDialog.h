@@ -1,0 +1,76 @@
+#pragma once
+
+#include "pages/shared/DiscToolErrors.h"
+#include "platform/ScsiTypes.h"
+#include "widgets/CProgressDialog.h"
+#include "widgets/ImageDialog.h"
+
+#include <QString>
+
+class CImageButton;
+class CMyComboBox;
+class CRunCommandThread;
+class QComboBox;
+class QLineEdit;
+class QRadioButton;
+
+// The burn page: writes an ISO image to a disc in an optical drive, or (USB
+// mode) to a USB stick. Its drive lists follow the machine's drives.
+class CBurnDialog final : public ImageDialog
+{
+    Q_OBJECT
+public:
+    explicit CBurnDialog(QWidget* parent = nullptr);
+    ~CBurnDialog() override;
+
+    // Device node of the optical drive at the SCSI address "bus,target,lun"
+    // (the drive named `name` when the address cannot be asked); empty if none.
+    static QString GetCDRNoToDriver(const QString& address, const QString& name);
+    // One SCSI command to a drive opened through the platform; true when carried.
+    static bool carry_cdb(int handle, const unsigned char* cdb, int cdbLength, unsigned char* data,
+                          int dataLength, ScsiDirection direction);
+
+    CProgressDialog& Progress() { return m_progress; }
+
+public slots:
+    void onBrowser();
+    void onBurn();
+    void onBack();
+    // 0: both lists, 1: the optical drive list, 2: the removable drive list.
+    void InitializeUSBAndDVDComboBox(int type);
+    void InitializeUSBAndDVDComboBox();
+    void OnRadioSelected();
+    void OnVolumeLabTextChange(const QString& text);
+    void OnMBRSelect();
+    void onLineOutput(const QString& line);
+    void onDVDBurnFinished();
+    void onDVDBurnOutput(const QString& line);
+    void onUSBBurnOutput(const QString& line);
+
+private:
+    void BuildForm();
+    void BurnDisc(const QString& image);
+    void WriteUsb(const QString& image);
+    // Unpacks the image into the stick's folder; null text on success.
+    QString UnpackOntoStick(const QString& mountPoint, const QString& image);
+    // Ends a failed write: the stick is unmounted where it can be, the
+    // message names the step.
+    void FailUsbWrite(const QString& node, const QString& message);
+
+    QLineEdit* m_isofile = nullptr;
+    CImageButton* m_browser = nullptr;
+    QRadioButton* m_rdvd = nullptr;
+    CMyComboBox* m_dvdlist = nullptr;
+    QRadioButton* m_rusb = nullptr;
+    CMyComboBox* m_usblist = nullptr;
+    QComboBox* m_ptlist = nullptr;
+    QComboBox* m_sysfilelist = nullptr;
+    QLineEdit* m_volumelab = nullptr;
+    CImageButton* m_back = nullptr;
+    CImageButton* m_burn = nullptr;
+
+    CProgressDialog m_progress;
+    CRunCommandThread* m_runner = nullptr;
+    bool m_usbWriting = false;
+    DiscToolErrors m_burnErrors{DiscToolErrors::Burn};
+};

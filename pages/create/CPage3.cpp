@@ -1,0 +1,557 @@
+#include "pages/create/CPage3.h"
+
+#include "pages/create/CollectionEntries.h"
+#include "pages/create/CollectionView.h"
+#include "pages/create/StagingCheck.h"
+#include "pages/shared/MkisofsOutcome.h"
+#include "pages/shared/MkisofsProgress.h"
+#include "pages/shared/OutputTarget.h"
+#include "runtime/files/Log.h"
+#include "runtime/files/TextFormat.h"
+#include "runtime/tools/CRunCommandThread.h"
+#include "runtime/tools/DebugCategories.h"
+#include "runtime/tools/ToolPaths.h"
+#include "widgets/CImageButton.h"
+#include "widgets/CMyTreeWidget.h"
+#include "widgets/FileDialogs.h"
+#include "widgets/FormParts.h"
+#include "widgets/Messages.h"
+#include "widgets/WaitCursor.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDebug>
+#include <QDir>
+#include <QEvent>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+const QChar kSeparator = QLatin1Char('\\');
+constexpr int kPollMs = 100;
+constexpr int kShortPollMs = 10;
+constexpr int kToolLinesKept = 200;
+constexpr int kNamesShown = 8;
+
+const char* const kGaugeStyle =
+    "QProgressBar{border:1px solid #C2EFFD;border-radius:4px;background:#F4FCFF;}"
+    "QProgressBar::chunk{border-radius:3px;background:qlineargradient(x1:0,y1:0,x2:0,y2:1,"
+    "stop:0 #9fe0f0,stop:1 #62c3de);}";
+
+QRadioButton* MakeRadio(QWidget* page, const char* name, const char* text, const QRect& place)
+{
+    auto* radio = new QRadioButton(QLatin1String(text), page);
+    radio->setObjectName(QLatin1String(name));
+    radio->setGeometry(place);
+    radio->setStyleSheet(RadioIndicatorStyle());
+    return radio;
+}
+
+int ClampToInt(qint64 value)
+{
+    return static_cast<int>(std::clamp<qint64>(value, 0, std::numeric_limits<int>::max()));
+}
+
+// "a, b and 3 more", for messages that name entries.
+QString NameList(const QStringList& names)
+{
+    QString text = names.mid(0, kNamesShown).join(QStringLiteral(", "));
+    if (names.size() > kNamesShown)
+        text += QStringLiteral(" and %1 more").arg(names.size() - kNamesShown);
+    return text;
+}
+
+} // namespace
+
+CPage3::CPage3(QWidget* parent) : ImageDialog(parent), m_progress(this)
+{
+    BuildWidgets();
+    m_outputPath = m_staging.Path();
+    if (!m_staging.IsReady())
+        qDebug() << "CPage3:" << m_staging.ErrorText();
+    // Escape hides the dialog without its Stop signal; the filter treats both alike.
+    m_progress.installEventFilter(this);
+    connect(&m_progress, &CProgressDialog::SigCancel, this, &CPage3::StopCreate);
+}
+
+CPage3::~CPage3()
+{
+    if (m_waitLoop)
+        m_waitLoop->quit();
+    m_progress.removeEventFilter(this);
+    if (m_runner) {
+        m_runner->terminate();
+        m_retired.Add(std::move(m_runner));
+    }
+    // The runners' destructors end their tools; only then can the part file go.
+    m_retired.Clear();
+    if (!m_partPath.isEmpty() && m_state == Building)
+        QFile::remove(m_partPath);
+    // The copier stops in its destructor, before the staging area removes its folder.
+}
+
+void CPage3::BuildWidgets()
+{
+    setObjectName(QStringLiteral("CPage3"));
+    setWindowTitle(QStringLiteral("Dialog"));
+    SetBackgroundImage(QStringLiteral(":/nwu/page3"));
+
+    m_list = new CMyTreeWidget(this);
+    m_list->setObjectName(QStringLiteral("list"));
+    m_list->move(11, 48);
+    m_list->setFixedSize(643, 226);
+    CollectionView::SetUp(m_list);
+
+    m_jolet = MakeRadio(this, "jolet", "ISO9660 Jolet", QRect(76, 298, 121, 16));
+    m_iso9600 = MakeRadio(this, "iso9600", "ISO9660", QRect(196, 298, 89, 16));
+    m_udf = MakeRadio(this, "udf", "UDF ISO", QRect(292, 298, 89, 16));
+    m_jolet->setChecked(true);
+
+    m_sizeFrame = new QWidget(this);
+    m_sizeFrame->setObjectName(QStringLiteral("widget"));
+    m_sizeFrame->move(11, 333);
+    m_sizeFrame->setFixedSize(643, 62);
+    // A plain QWidget paints its style sheet only with this attribute.
+    m_sizeFrame->setAttribute(Qt::WA_StyledBackground, true);
+    m_sizeFrame->setStyleSheet(QStringLiteral("#widget{border:1px solid #C2EFFD;}"));
+
+    m_totalSize = new QLabel(QStringLiteral("Total Size: 0KB"), m_sizeFrame);
+    m_totalSize->setObjectName(QStringLiteral("totalsize"));
+    m_totalSize->setGeometry(10, 8, 161, 16);
+    m_totalSize->setStyleSheet(QStringLiteral("border:none;"));
+
+    m_maxSize = new QLabel(QStringLiteral("Max Size: 5.00 GB"), m_sizeFrame);
+    m_maxSize->setObjectName(QStringLiteral("label_2"));
+    m_maxSize->setGeometry(m_sizeFrame->width() - 121 - 10, 5, 121, 16);
+    m_maxSize->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_maxSize->setStyleSheet(QStringLiteral("border:none;"));
+
+    m_gauge = new QProgressBar(m_sizeFrame);
+    m_gauge->setObjectName(QStringLiteral("progressBar"));
+    m_gauge->move(10, 26);
+    m_gauge->setFixedSize(m_sizeFrame->width() - 20, 27);
+    m_gauge->setRange(0, 100);
+    m_gauge->setValue(0);
+    m_gauge->setTextVisible(false);
+    m_gauge->setStyleSheet(QLatin1String(kGaugeStyle));
+
+    m_addFile = MakeButton(this, "addfile", QStringLiteral(":/nwu/addfile"), 15, 419);
+    m_addDir = MakeButton(this, "adddir", QStringLiteral(":/nwu/adddir"), 120, 419);
+    m_remove = MakeButton(this, "remove", QStringLiteral(":/nwu/Remove"), 220, 419);
+    m_create = MakeButton(this, "create", QStringLiteral(":/nwu/Create-IOS"), 546, 417);
+    m_back = MakeButton(this, "back", QStringLiteral(":/nwu/Back"), 435, 417);
+
+    m_menu = new QMenu(m_list);
+    auto* addFiles = m_menu->addAction(QStringLiteral("Add Files(&F)"));
+    auto* addDirs = m_menu->addAction(QStringLiteral("Add Dirs(&D)"));
+    m_menu->addSeparator();
+    auto* remove = m_menu->addAction(QStringLiteral("Remove(&R)"));
+
+    connect(m_addFile, qOverload<>(&CImageButton::clicked), this, &CPage3::OnAddFile);
+    connect(m_addDir, qOverload<>(&CImageButton::clicked), this, &CPage3::OnAddDir);
+    connect(m_remove, qOverload<>(&CImageButton::clicked), this, &CPage3::OnRemove);
+    connect(m_back, qOverload<>(&CImageButton::clicked), this, &QWidget::close);
+    connect(m_create, qOverload<>(&CImageButton::clicked), this, &CPage3::OnCreate);
+    connect(addFiles, &QAction::triggered, this, &CPage3::OnAddFile);
+    connect(addDirs, &QAction::triggered, this, &CPage3::OnAddDir);
+    connect(remove, &QAction::triggered, this, &CPage3::OnRemove);
+    connect(m_list, &QAbstractItemView::pressed, this, &CPage3::OnTreeClicked);
+    connect(m_list, &QWidget::customContextMenuRequested, this, &CPage3::OnListContextMenuRequest);
+}
+
+CPage3::Target CPage3::TargetFolder()
+{
+    Target target;
+    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+    if (selected.isEmpty()) {
+        target.usable = true;
+        return target;
+    }
+    target.row = selected.first();
+    target.path = CollectionView::VirtualPath(target.row);
+    const Item* item = m_collection.Find(target.path);
+    target.usable = item && item->isDir;
+    return target;
+}
+
+void CPage3::OnAddFile()
+{
+    const QStringList files = Util::OpenFilesDialog(this);
+    if (!files.isEmpty())
+        AddEntries(files);
+}
+
+void CPage3::OnAddDir()
+{
+    const QStringList folders = Util::PickFolders(this);
+    if (!folders.isEmpty())
+        AddEntries(folders);
+}
+
+void CPage3::AddEntries(const QStringList& paths)
+{
+    const Target target = TargetFolder();
+    if (!target.usable)
+        return;
+    if (!m_staging.IsReady()) {
+        ShowMessage(m_staging.ErrorText());
+        return;
+    }
+    Util::BeginWaitCursor();
+    QStringList problems;
+    for (const QString& path : paths) {
+        const QString name = CollectionEntries::NameOf(path);
+        const QString virtualPath = target.path.isEmpty() ? name : target.path + kSeparator + name;
+        // The same virtual path twice: the first one stays, without a message.
+        if (!name.isEmpty() && m_collection.Find(virtualPath))
+            continue;
+        const QString source = QFileInfo(QDir::cleanPath(path)).absoluteFilePath();
+        if (m_staging.Contains(source) || m_staging.LiesWithin(source)) {
+            problems << QStringLiteral("\"%1\" cannot be added: it holds or is part of the "
+                                       "program's staging folder.")
+                            .arg(path);
+            continue;
+        }
+        Item item;
+        QString problem;
+        if (!CollectionEntries::Make(path, virtualPath, &item, &problem)) {
+            problems << problem;
+            continue;
+        }
+        const bool isDir = item.isDir;
+        if (!m_collection.Insert(item))
+            continue;
+        const Item* added = m_collection.Find(virtualPath);
+        QTreeWidgetItem* row = CollectionView::MakeRows(added ? *added : item);
+        if (target.row)
+            target.row->addChild(row);
+        else
+            m_list->addTopLevelItem(row);
+        // A folder is copied into its parent under its own name.
+        const QString stagedAt =
+            isDir ? (target.path.isEmpty() ? m_staging.Path() : m_staging.PathOf(target.path))
+                  : m_staging.PathOf(virtualPath);
+        m_copier.AddTask(source, stagedAt, CopyTask::Copy);
+        m_ownCopies.insert(virtualPath, source);
+    }
+    UpdateTotalSize();
+    Util::EndWaitCursor();
+    if (!problems.isEmpty())
+        ShowMessage(problems.join(QLatin1Char('\n')));
+}
+
+void CPage3::OnRemove()
+{
+    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+    if (selected.isEmpty())
+        return;
+    QTreeWidgetItem* row = selected.first();
+    const QString virtualPath = CollectionView::VirtualPath(row);
+    Item* item = m_collection.Find(virtualPath);
+    if (!item)
+        return;
+    const QString source = m_ownCopies.value(virtualPath, item->sourcePath);
+    const QString below = virtualPath + kSeparator;
+    for (auto it = m_ownCopies.begin(); it != m_ownCopies.end();) {
+        if (it.key() == virtualPath || it.key().startsWith(below))
+            it = m_ownCopies.erase(it);
+        else
+            ++it;
+    }
+    // Dropping the queued copy by its source would take another entry's copy
+    // when the same source was added twice; the delete below covers it then.
+    const auto values = m_ownCopies.values();
+    if (!values.contains(source))
+        m_copier.RemoveTask(source);
+    m_copier.AddTask(m_staging.PathOf(virtualPath), QString(), CopyTask::Delete);
+    delete row; // and its descendant rows
+    m_collection.Remove(virtualPath);
+    UpdateTotalSize();
+}
+
+void CPage3::UpdateTotalSize()
+{
+    const qint64 size = m_collection.TotalSize();
+    m_totalSize->setText(CollectionView::TotalSizeText(size));
+    m_gauge->setValue(CollectionView::GaugeValue(size));
+}
+
+std::optional<MkisofsCommand::ImageType> CPage3::CheckedType() const
+{
+    if (m_jolet->isChecked())
+        return MkisofsCommand::Joliet;
+    if (m_iso9600->isChecked())
+        return MkisofsCommand::Iso9660;
+    if (m_udf->isChecked())
+        return MkisofsCommand::Udf;
+    return std::nullopt;
+}
+
+void CPage3::OnCreate()
+{
+    if (m_state != Idle)
+        return;
+    if (m_collection.root.children.isEmpty()) {
+        ShowMessage(QStringLiteral("Please add files or directorys first!"));
+        return;
+    }
+    const std::optional<MkisofsCommand::ImageType> type = CheckedType();
+    if (!type) {
+        ShowMessage(QStringLiteral("Please select one type"));
+        return;
+    }
+    if (!m_staging.IsReady()) {
+        ShowMessage(m_staging.ErrorText());
+        return;
+    }
+    const QStringList largeFiles = CollectionEntries::LargeFiles(m_collection.root);
+    if (!largeFiles.isEmpty() && !MkisofsCommand::HoldsLargeFiles(*type)) {
+        ShowMessage(QStringLiteral("An image of the type \"%1\" cannot hold files of 4 GB or "
+                                   "more, and these are: %2. Choose \"UDF ISO\" or remove them.")
+                        .arg(MkisofsCommand::TypeName(*type), NameList(largeFiles)));
+        return;
+    }
+
+    const QString chosen = Util::SaveFileDialog(this, QStringLiteral("ISO Files(*.ISO)"));
+    if (chosen.isEmpty())
+        return;
+    const QString output = QFileInfo(chosen).absoluteFilePath();
+    if (m_staging.Contains(output)) {
+        ShowMessage(QStringLiteral("The ISO file cannot be saved inside the program's staging "
+                                   "folder. Choose another folder."));
+        return;
+    }
+    const QString problem = OutputTarget::Problem(output, m_collection.TotalSize());
+    if (!problem.isEmpty()) {
+        ShowMessage(problem);
+        return;
+    }
+    if (!largeFiles.isEmpty())
+        ShowMessage(QStringLiteral("These files are 4 GB or larger: %1. The image keeps them "
+                                   "whole in its UDF file system, which Windows, macOS and "
+                                   "Linux read; programs that read only its ISO 9660 or Joliet "
+                                   "part see them cut short.")
+                        .arg(NameList(largeFiles)));
+
+    m_state = WaitingForStaging;
+    m_stopRequested = false;
+    m_progress.SetText(QString());
+    m_progress.SetRange(0, MkisofsProgress::kRange);
+    m_progress.SetValue(0);
+    m_progress.show();
+
+    const WaitResult waited = WaitForStaging();
+    if (waited == PageGone)
+        return;
+    if (waited == Stopped) {
+        EndSequence(false);
+        return;
+    }
+    const QString stagingProblem = StagingProblem();
+    if (!stagingProblem.isEmpty()) {
+        HideProgress();
+        ShowMessage(stagingProblem);
+        EndSequence(false);
+        return;
+    }
+    m_outputPath = output;
+    StartBuild(*type, !largeFiles.isEmpty());
+}
+
+CPage3::WaitResult CPage3::WaitForStaging()
+{
+    // Bytes alone do not show the end of the queue (empty files, deletes):
+    // the barrier goes once every task queued before it has run.
+    const QString barrier = m_staging.NewBarrier();
+    if (!barrier.isEmpty())
+        m_copier.AddTask(barrier, QString(), CopyTask::Delete);
+    const auto done = [&barrier](qint64 remaining) {
+        return remaining <= 0 && (barrier.isEmpty() || !QFileInfo::exists(barrier));
+    };
+
+    const qint64 total = m_copier.RemainingBytes();
+    qDebug() << total;
+    if (total > 0) {
+        m_progress.SetText(QStringLiteral("Copy files and directories..."));
+        m_progress.SetRange(0, ClampToInt(total / 1024));
+        m_progress.SetValue(0);
+    }
+    QPointer<CPage3> self(this);
+    for (;;) {
+        const qint64 remaining = m_copier.RemainingBytes();
+        if (done(remaining))
+            return Staged;
+        if (total > 0)
+            m_progress.SetValue(ClampToInt((total - remaining) / 1024));
+        QEventLoop loop;
+        m_waitLoop = &loop;
+        // Nothing left to copy: only the last small tasks and the barrier to wait for.
+        QTimer::singleShot(remaining > 0 ? kPollMs : kShortPollMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (!self)
+            return PageGone;
+        m_waitLoop = nullptr;
+        if (m_stopRequested)
+            return Stopped;
+        qDebug() << "CPage3::OnCreate" << total << remaining;
+    }
+}
+
+QString CPage3::StagingProblem()
+{
+    const QStringList failures = m_copier.Failures();
+    for (const QString& failure : failures)
+        Util::WriteLog(QStringLiteral("CPage3: staging task failed: ") + failure);
+    m_copier.ResetFailures();
+
+    const StagingCheck::Result check = StagingCheck::Reconcile(m_collection.root, m_staging.Path());
+    if (check.Ready())
+        return QString();
+    if (!check.missing.isEmpty())
+        return QStringLiteral("Creating the ISO file failed: these entries could not be copied "
+                              "into the staging folder: %1. Check that they still exist and "
+                              "that there is free space in %2.")
+            .arg(NameList(check.missing), m_staging.Path());
+    return QStringLiteral("Creating the ISO file failed: these entries could not be removed "
+                          "from the staging folder: %1.")
+        .arg(NameList(check.stuck));
+}
+
+void CPage3::StartBuild(MkisofsCommand::ImageType type, bool largeFiles)
+{
+    m_progress.SetText(QStringLiteral("Creating ISO file..."));
+    m_progress.SetRange(0, MkisofsProgress::kRange);
+    m_progress.SetValue(0);
+
+    m_partPath = OutputTarget::PartPathFor(m_outputPath);
+    const QStringList arguments =
+        MkisofsCommand::Arguments(type, m_partPath, m_staging.Path(), largeFiles);
+    if (m_runner) {
+        m_runner->terminate();
+        m_retired.Add(std::move(m_runner));
+    }
+    m_toolLines.clear();
+    m_runner = std::make_unique<CRunCommandThread>();
+    m_runner->SetCommand(ToolPaths::Resolve(ToolPaths::Mkisofs), arguments);
+    connect(m_runner.get(), &CRunCommandThread::standoutputline, this, &CPage3::OnCreateOutput);
+    connect(m_runner.get(), &CRunCommandThread::sigfinished, this, &CPage3::OnCreateFinished);
+    m_state = Building;
+    m_runner->Start(QThread::InheritPriority);
+}
+
+void CPage3::OnCreateOutput(QString line)
+{
+    if (sender() && sender() != m_runner.get())
+        return;
+    if (const std::optional<int> value = MkisofsProgress::Parse(line))
+        m_progress.SetValue(*value);
+    else if (!line.trimmed().isEmpty()) {
+        m_toolLines << line;
+        if (m_toolLines.size() > kToolLinesKept)
+            m_toolLines.removeFirst();
+    }
+    qCDebug(lcToolOutput) << "CPage3::OnCreateOutput" << ('"' + line + '"');
+}
+
+void CPage3::OnCreateFinished()
+{
+    if (!m_runner || (sender() && sender() != m_runner.get()))
+        return;
+    const RunOutcome outcome = m_runner->Outcome();
+    m_retired.Add(std::move(m_runner));
+    HideProgress();
+
+    const QFileInfo part(m_partPath);
+    const qint64 imageSize = part.exists() ? part.size() : -1;
+    const QString folder = QFileInfo(m_outputPath).absolutePath();
+    const MkisofsOutcome::Cause cause = MkisofsOutcome::CauseOf(outcome, m_toolLines, imageSize);
+    if (cause != MkisofsOutcome::NoCause) {
+        QFile::remove(m_partPath);
+        Util::WriteLog(
+            QStringLiteral("CPage3: genisoimage failed, exit code %1").arg(outcome.exitCode));
+        ShowMessage(MkisofsOutcome::Message(cause, folder, outcome.exitCode));
+        EndSequence(false);
+        return;
+    }
+    QString problem;
+    if (!OutputTarget::Commit(m_partPath, m_outputPath, &problem)) {
+        ShowMessage(problem);
+        EndSequence(false);
+        return;
+    }
+    ShowFolderMessage(QStringLiteral("Create ISO successfully!"), folder);
+    EndSequence(true);
+}
+
+void CPage3::StopCreate()
+{
+    if (m_state == WaitingForStaging) {
+        m_stopRequested = true;
+        if (m_waitLoop)
+            m_waitLoop->quit();
+        HideProgress();
+        return;
+    }
+    if (m_state != Building)
+        return;
+    if (m_runner) {
+        m_runner->terminate();
+        // Unlinked now; a tool still writing writes into a file that no longer has a name.
+        QFile::remove(m_partPath);
+        const QString part = m_partPath;
+        // Should the tool have made the file only after the removal above;
+        // unless a new build writes to it by then.
+        connect(m_runner.get(), &QThread::finished, this, [this, part]() {
+            if (m_state != Building || m_partPath != part)
+                QFile::remove(part);
+        });
+        m_retired.Add(std::move(m_runner));
+    }
+    HideProgress();
+    EndSequence(false);
+}
+
+void CPage3::EndSequence(bool built)
+{
+    m_state = Idle;
+    m_stopRequested = false;
+    emit sigcreateended(built);
+}
+
+void CPage3::HideProgress()
+{
+    m_hidingProgress = true;
+    m_progress.hide();
+    m_hidingProgress = false;
+}
+
+bool CPage3::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &m_progress && event->type() == QEvent::Hide && !m_hidingProgress &&
+        m_state != Idle)
+        StopCreate();
+    return ImageDialog::eventFilter(watched, event);
+}
+
+void CPage3::OnTreeClicked(QModelIndex index)
+{
+    if (!index.isValid() || index.row() < 0)
+        m_list->clearSelection();
+}
+
+void CPage3::OnListContextMenuRequest(QPoint /*pos*/)
+{
+    m_menu->exec(QCursor::pos());
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "pages/create/MkisofsCommand.h"
+#include "runtime/files/CFileCopy.h"
+#include "runtime/files/StagingArea.h"
+#include "runtime/items/ItemTree.h"
+#include "runtime/tools/RetiredRunners.h"
+#include "widgets/CProgressDialog.h"
+#include "widgets/ImageDialog.h"
+
+#include <QHash>
+#include <QModelIndex>
+#include <QPoint>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class CImageButton;
+class CMyTreeWidget;
+class CRunCommandThread;
+class QEventLoop;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QRadioButton;
+class QTreeWidgetItem;
+class QWidget;
+
+// The create page: the user collects files and folders, which are staged in a
+// private staging area in the background, and builds an ISO image from them
+// with genisoimage.
+class CPage3 final : public ImageDialog
+{
+    Q_OBJECT
+public:
+    enum State
+    {
+        Idle,
+        WaitingForStaging, // the progress dialog shows the copying
+        Building           // genisoimage runs
+    };
+
+    explicit CPage3(QWidget* parent = nullptr);
+    ~CPage3() override;
+
+    // For tests, the benchmark and the screen renderer.
+    State CurrentState() const { return m_state; }
+    ItemTree& Collection() { return m_collection; }
+    CFileCopy& Copier() { return m_copier; }
+    const StagingArea& Staging() const { return m_staging; }
+    CProgressDialog& Progress() { return m_progress; }
+    QMenu* ContextMenu() const { return m_menu; }
+    QString OutputPath() const { return m_outputPath; }
+
+signals:
+    // A build sequence has ended: built tells whether the image was made.
+    void sigcreateended(bool built);
+
+public slots:
+    void OnAddFile();
+    void OnAddDir();
+    void OnRemove();
+    void OnCreate();
+    void StopCreate();
+    void OnCreateOutput(QString line);
+    void OnCreateFinished();
+    void OnTreeClicked(QModelIndex index);
+    void OnListContextMenuRequest(QPoint pos);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Target
+    {
+        bool usable = false;
+        QString path;                   // virtual path of the folder; empty for the root
+        QTreeWidgetItem* row = nullptr; // its row; null for the root
+    };
+
+    enum WaitResult
+    {
+        Staged,
+        Stopped,
+        PageGone
+    };
+
+    void BuildWidgets();
+    Target TargetFolder();
+    void AddEntries(const QStringList& paths);
+    void UpdateTotalSize();
+    std::optional<MkisofsCommand::ImageType> CheckedType() const;
+    WaitResult WaitForStaging();
+    // Empty when the staging area holds exactly the collection; else the message.
+    QString StagingProblem();
+    void StartBuild(MkisofsCommand::ImageType type, bool largeFiles);
+    void EndSequence(bool built);
+    void HideProgress();
+
+    CMyTreeWidget* m_list = nullptr;
+    QRadioButton* m_jolet = nullptr;
+    QRadioButton* m_iso9600 = nullptr;
+    QRadioButton* m_udf = nullptr;
+    QWidget* m_sizeFrame = nullptr;
+    QLabel* m_totalSize = nullptr;
+    QLabel* m_maxSize = nullptr;
+    QProgressBar* m_gauge = nullptr;
+    CImageButton* m_addFile = nullptr;
+    CImageButton* m_addDir = nullptr;
+    CImageButton* m_remove = nullptr;
+    CImageButton* m_create = nullptr;
+    CImageButton* m_back = nullptr;
+
+    CProgressDialog m_progress;
+    ItemTree m_collection;
+    // Declared before the copier and the runner: both are gone before it removes its folder.
+    StagingArea m_staging;
+    CFileCopy m_copier;
+    std::unique_ptr<CRunCommandThread> m_runner;
+    // Stopped runners, kept until their tool has ended.
+    RetiredRunners m_retired;
+    QString m_outputPath;
+    QString m_partPath;
+    QMenu* m_menu = nullptr;
+
+    State m_state = Idle;
+    bool m_stopRequested = false;
+    bool m_hidingProgress = false;
+    QEventLoop* m_waitLoop = nullptr;
+    // Entries added with a copy task of their own: virtual path -> source.
+    QHash<QString, QString> m_ownCopies;
+    // genisoimage's lines other than progress, newest last, for the outcome.
+    QStringList m_toolLines;
+};

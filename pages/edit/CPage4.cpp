@@ -1,0 +1,559 @@
+#include "pages/edit/CPage4.h"
+
+#include "pages/shared/ItemViews.h"
+#include "pages/shared/OutputTarget.h"
+#include "runtime/files/Log.h"
+#include "runtime/files/TextFormat.h"
+#include "runtime/image/RockRidgeNames.h"
+#include "runtime/items/EditItems.h"
+#include "runtime/items/ItemPaths.h"
+#include "runtime/tools/DebugCategories.h"
+#include "widgets/CImageButton.h"
+#include "widgets/CLineEdit.h"
+#include "widgets/FileDialogs.h"
+#include "widgets/FormParts.h"
+#include "widgets/Messages.h"
+#include "widgets/SCheckBoxHeaderView.h"
+#include "widgets/WaitCursor.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDateTime>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+namespace {
+
+const char* const kViewStyle =
+    "background:#ffffff;\nborder:1px solid #C2EFFD;;\ngridline-color:#C2EFFD;;\n"
+    "selection-background-color:#C2EFFD;;\nselection-color:#000000;\n"
+    "QHeaderView::section{font:13pt;color: black;};\n"
+    "QHeaderView::section:focus{font:13pt;color: black;};";
+
+} // namespace
+
+CPage4::CPage4(QWidget* parent)
+    : ImageDialog(parent), m_progress(this),
+      m_wait(m_progress, m_copier, m_staging,
+             {[this]() { return m_unpack.IsRunning(); }, [this]() { return m_ExtractProgress; },
+              [this]() { return m_unpackFailed; }, [this]() { ReleaseHeldTasks(); }}),
+      m_exporter(m_wait, m_copier, m_staging, m_progress), m_saver(m_progress),
+      m_listing(m_itemTree), m_unpack(m_copier, m_staging)
+{
+    m_listing.SetTake([this](Item& item) { return TakeListed(item); });
+    connect(&m_listing, &ImageListing::standoutputline, this, &CPage4::OnLineOutput);
+    connect(&m_listing, &ImageListing::sigfinished, this, &CPage4::OnListingRunFinished);
+    connect(&m_unpack, &EditUnpack::standoutputline, this, &CPage4::OnExtractOutput);
+    connect(&m_unpack, &EditUnpack::sigfinished, this, &CPage4::OnExtractFinished);
+    connect(&m_progress, &CProgressDialog::SigCancel, this, &CPage4::StopCreate);
+    connect(&m_saver, &EditSave::sigended, this, [this]() { SetButtonsEnabled(true); });
+    setObjectName(QStringLiteral("CPage4"));
+}
+
+CPage4::~CPage4()
+{
+    if (m_busy)
+        Util::EndWaitCursor();
+}
+
+bool CPage4::MatchesFilter(const QString& itemPath, const QString& filter)
+{
+    const QString wanted = filter.trimmed();
+    if (wanted.isEmpty())
+        return true;
+    const QString name = itemPath.section(QLatin1Char('\\'), -1);
+    return name.contains(wanted, Qt::CaseInsensitive);
+}
+
+bool CPage4::IsBootPseudoEntry(const QString& itemPath)
+{
+    // 7-Zip writes the listed path with "/" on this system; items use "\\".
+    return itemPath.section(QRegularExpression(QStringLiteral("[\\\\/]")), 0, 0) ==
+           EditUnpack::kBootEntry;
+}
+
+void CPage4::InitializeUI()
+{
+    if (m_list)
+        return;
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("CPage4"));
+    setWindowTitle(QCoreApplication::translate("CPage4", "Dialog"));
+    qDebug() << "CPage4::InitializeUI() is called!!";
+    SetBackgroundImage(QStringLiteral(":/nwu/page4"));
+    SetBackgroundColor(Qt::white);
+    if (parentWidget())
+        setFixedSize(parentWidget()->width() - 6, parentWidget()->height() - 110);
+
+    m_loadIso = MakeButton(this, "loadiso", QStringLiteral(":/nwu/loadiso"), 11, 16);
+    m_add = MakeButton(this, "add", QStringLiteral(":/nwu/Add"), 226, 24);
+    m_export = MakeButton(this, "export_2", QStringLiteral(":/nwu/Export"), 303, 24);
+    m_rename = MakeButton(this, "rename", QStringLiteral(":/nwu/Rename"), 399, 24);
+    m_delete = MakeButton(this, "delete_2", QStringLiteral(":/nwu/Delete"), 509, 24);
+    m_new = MakeButton(this, "new_2", QStringLiteral(":/nwu/New"), 609, 24);
+    m_new->hide();
+    m_back = MakeButton(this, "back", QStringLiteral(":/nwu/backwhite"), 11, 416);
+    m_save = MakeButton(this, "save", QStringLiteral(":/nwu/save"), 741, 416);
+
+    m_search = MakeField<CLineEdit>(this, "search", 711, 16, 136, 27);
+    m_search->setStyleSheet(QStringLiteral("padding-left:28px;"));
+    const QString zoom = QStringLiteral(":/nwu/zoom");
+    m_search->SetIcon(zoom, zoom, zoom, 7, 7);
+    m_search->setPlaceholderText(QStringLiteral("Search"));
+
+    m_tree = MakeField<QTreeWidget>(this, "tree", 11, 58, 179, 338);
+    m_tree->setStyleSheet(QLatin1String(kViewStyle));
+    m_tree->setHeaderHidden(true);
+    m_list = MakeField<QTableWidget>(this, "list", 190, 58, 658, 338);
+    m_list->setStyleSheet(QLatin1String(kViewStyle));
+    m_header = ItemViews::SetUpTable(m_list);
+    ItemViews::SetUpTree(m_tree);
+    m_browser.SetViews(m_tree, m_list);
+
+    m_menu = new QMenu(m_list);
+    const QList<QPair<const char*, void (CPage4::*)()>> actions{{"Add(&A)", &CPage4::OnAdd},
+                                                                {"Export(&E)", &CPage4::OnExport},
+                                                                {"Rename(&R)", &CPage4::OnRename},
+                                                                {"Delete(&D)", &CPage4::OnDelete},
+                                                                {"New(&N)", &CPage4::OnNew}};
+    for (const auto& [text, slot] : actions) {
+        auto* action = new QAction(QString::fromLatin1(text), this);
+        m_menu->addAction(action);
+        connect(action, &QAction::triggered, this, slot);
+    }
+
+    connect(m_loadIso, qOverload<>(&CImageButton::clicked), this, &CPage4::OnLoadISO);
+    connect(m_back, qOverload<>(&CImageButton::clicked), this, &QWidget::close);
+    connect(m_add, qOverload<>(&CImageButton::clicked), this, &CPage4::OnAdd);
+    connect(m_rename, qOverload<>(&CImageButton::clicked), this, &CPage4::OnRename);
+    connect(m_delete, qOverload<>(&CImageButton::clicked), this, &CPage4::OnDelete);
+    connect(m_new, qOverload<>(&CImageButton::clicked), this, &CPage4::OnNew);
+    connect(m_save, qOverload<>(&CImageButton::clicked), this, &CPage4::OnSave);
+    connect(m_export, qOverload<>(&CImageButton::clicked), this, &CPage4::OnExport);
+    connect(m_search, &QLineEdit::textChanged, this, &CPage4::OnSearch);
+    connect(m_header, &SCheckBoxHeaderView::checkStausChange, this, &CPage4::slotSelectAll);
+    connect(m_tree, &QTreeWidget::itemClicked, this, &CPage4::OnTreeCurrentChanged);
+    connect(m_list, &QTableWidget::itemDoubleClicked, this, &CPage4::OnListViewDoubleClicked);
+    connect(m_list, &QTableWidget::itemClicked, this, &CPage4::OnListViewClicked);
+    connect(m_list, &QWidget::customContextMenuRequested, this, &CPage4::OnListContextMenuRequest);
+
+    SetButtonsEnabled(false);
+    m_back->setEnabled(true);
+    m_loadIso->setEnabled(true);
+    if (m_busy) {
+        Util::EndWaitCursor();
+        m_busy = false;
+    }
+}
+
+void CPage4::SetButtonsEnabled(bool enabled)
+{
+    if (enabled && m_busy) {
+        Util::EndWaitCursor();
+        m_busy = false;
+    } else if (!enabled && !m_busy) {
+        Util::BeginWaitCursor();
+        m_busy = true;
+    }
+    for (CImageButton* button :
+         {m_back, m_loadIso, m_add, m_rename, m_delete, m_new, m_save, m_export})
+        if (button)
+            button->setEnabled(enabled);
+}
+
+void CPage4::OnLoadISO()
+{
+    if (m_unpack.IsRunning()) {
+        ShowMessage(QStringLiteral("The image loaded before is still being unpacked. Load "
+                                   "another one when that has ended."));
+        return;
+    }
+    const QString path = Util::OpenFileDialog(this, QStringLiteral("ISO Files(*.ISO)"));
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return;
+    if (!m_staging.IsReady()) {
+        ShowMessage(QStringLiteral("The image cannot be edited: the staging folder could not be "
+                                   "made (%1).")
+                        .arg(m_staging.ErrorText()));
+        return;
+    }
+    m_imagePath = QFileInfo(path).absoluteFilePath();
+    SetButtonsEnabled(false);
+    // The listing empties the item tree: the views must not point into it then.
+    m_browser.Clear();
+    m_listing.Start(m_imagePath);
+
+    // The boot entries, volume id and Rock Ridge the save will keep.
+    m_plan.reset();
+    Iso9660Reader::Volume volume;
+    QFile file(m_imagePath);
+    if (file.open(QIODevice::ReadOnly)) {
+        QString error;
+        m_plan = BootPlan::ForImage(file, &volume, &error);
+        if (!m_plan)
+            qDebug() << "CPage4::OnLoadISO: no boot plan:" << error;
+    }
+    m_rockRidgeNames.clear();
+    if (volume.rockRidge && volume.joliet) {
+        if (const std::optional<Iso9660Reader::Volume> joliet = Iso9660Reader::ReadJoliet(file))
+            m_rockRidgeNames = RockRidgeNames::Map(volume, *joliet);
+    }
+    // Changes to the image before are void.
+    m_heldTasks.clear();
+    m_ExtractProgress = 0;
+    m_unpackFailed = false;
+    m_unpack.Start(m_imagePath, volume, m_rockRidgeNames);
+}
+
+void CPage4::OnExtractOutput(QString line)
+{
+    const int p = line.indexOf(QStringLiteral("% "));
+    if (p <= 0)
+        return;
+    bool ok = false;
+    const int value = line.left(p).trimmed().toInt(&ok);
+    m_ExtractProgress = ok ? value : 0;
+    qCDebug(lcToolOutput) << "m_ExtractProgress:" << m_ExtractProgress;
+}
+
+void CPage4::OnExtractFinished()
+{
+    qDebug() << "CPage4::OnExtractFinished() is called!!";
+    ReleaseHeldTasks();
+    if (m_unpack.Succeeded())
+        return;
+    m_unpackFailed = true;
+    ShowMessage(m_unpack.FailureText());
+}
+
+void CPage4::OnLineOutput(QString line)
+{
+    if (m_listing.TakeLine(line))
+        OnUnzipFinished();
+}
+
+bool CPage4::TakeListed(Item& item) const
+{
+    if (IsBootPseudoEntry(item.path))
+        return false;
+    // 7-Zip lists Joliet names, which may cut Rock Ridge names short.
+    const QString listed = QString(item.path).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString path = RockRidgeNames::PathOf(m_rockRidgeNames, listed);
+    // The old boot catalog is rebuilt by the save; as an entry it could only be broken.
+    if (m_plan && !m_plan->oldCatalog.isEmpty() && path == m_plan->oldCatalog)
+        return false;
+    item.path = QString(path).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return true;
+}
+
+void CPage4::OnUnzipFinished()
+{
+    SetButtonsEnabled(true);
+    if (!m_browser.HasViews())
+        return;
+    m_browser.ShowTree(m_itemTree.rootName, &m_itemTree.root);
+    RefreshListView();
+}
+
+void CPage4::OnListingRunFinished()
+{
+    if (m_listing.IsComplete())
+        return;
+    SetButtonsEnabled(true);
+    const QString text = m_listing.FailureText();
+    Util::WriteLog(text);
+    ShowMessage(text);
+}
+
+void CPage4::RefreshListView()
+{
+    const QString filter = m_search ? m_search->text() : QString();
+    m_browser.FillTable([&filter](const Item& item) { return MatchesFilter(item.path, filter); });
+}
+
+void CPage4::AddTreeItems(Item* item, QTreeWidget* view, QTreeWidgetItem* parent)
+{
+    ItemViews::AddTreeItems(item, view, parent);
+}
+
+void CPage4::RefreshTreeWidget()
+{
+    m_browser.SelectCurrentNode();
+}
+
+void CPage4::OnTreeCurrentChanged()
+{
+    if (m_browser.OpenTreeNode())
+        RefreshListView();
+}
+
+void CPage4::OnListViewDoubleClicked()
+{
+    if (!m_browser.OpenCurrentRow())
+        return;
+    RefreshListView();
+    RefreshTreeWidget();
+}
+
+void CPage4::OnListViewClicked(QTableWidgetItem* cell)
+{
+    m_browser.ClickRow(cell);
+}
+
+void CPage4::slotSelectAll(bool checked)
+{
+    m_browser.SetAllTicked(checked);
+}
+
+void CPage4::OnSearch()
+{
+    RefreshListView();
+}
+
+void CPage4::OnListContextMenuRequest(QPoint)
+{
+    if (m_menu)
+        m_menu->exec(QCursor::pos());
+}
+
+void CPage4::SubmitTask(const QString& source, const QString& target, int kind)
+{
+    if (m_unpack.IsRunning()) {
+        m_heldTasks.append(CopyTask{kind, source, target});
+        return;
+    }
+    ReleaseHeldTasks();
+    m_copier.AddTask(source, target, kind);
+}
+
+void CPage4::ReleaseHeldTasks()
+{
+    for (const CopyTask& task : std::as_const(m_heldTasks))
+        m_copier.AddTask(task.source, task.target, task.kind);
+    m_heldTasks.clear();
+}
+
+Item* CPage4::ParentOf(const Item& item)
+{
+    const QString parent = EditItems::ParentPath(item.path);
+    return parent.isEmpty() ? &m_itemTree.root : m_itemTree.Find(parent);
+}
+
+void CPage4::RefreshViews()
+{
+    if (!m_browser.HasViews())
+        return;
+    m_browser.RebuildTree(m_itemTree.rootName, &m_itemTree.root);
+    RefreshListView();
+    RefreshTreeWidget();
+}
+
+bool CPage4::FolderTakesChanges(const Item& folder)
+{
+    if (folder.path.isEmpty() || IsUsableItemPath(folder.path))
+        return true;
+    ShowMessage(QStringLiteral("Nothing can be added to \"%1\": its name in the image would "
+                               "lead outside the image's folder.")
+                    .arg(folder.path));
+    return false;
+}
+
+void CPage4::OnAdd()
+{
+    Item* current = m_browser.Current();
+    if (!current || !FolderTakesChanges(*current))
+        return;
+    const QStringList paths = Util::PickFilesAndFolders(this);
+    if (paths.isEmpty())
+        return;
+    QStringList refused;
+    for (const QString& path : paths) {
+        const QFileInfo entry(path);
+        if (!entry.exists() || (entry.isDir() && m_staging.LiesWithin(entry.absoluteFilePath()))) {
+            refused << entry.fileName();
+            continue;
+        }
+        Item item = EditItems::FromDisk(current->path, entry);
+        if (current->children.Find(item.path) || !m_itemTree.Insert(item)) {
+            refused << entry.fileName();
+            continue;
+        }
+        if (entry.isDir())
+            EditItems::AddFolderContents(m_itemTree.Find(item.path), entry.absoluteFilePath());
+        const QString parent =
+            current->path.isEmpty() ? m_staging.Path() : m_staging.PathOf(current->path);
+        SubmitTask(entry.absoluteFilePath(), entry.isDir() ? parent : m_staging.PathOf(item.path),
+                   CopyTask::Copy);
+    }
+    RefreshViews();
+    if (!refused.isEmpty())
+        ShowMessage(QStringLiteral("These were not added: the folder already holds an entry of "
+                                   "that name, or they cannot be read: %1")
+                        .arg(refused.join(QStringLiteral(", "))));
+}
+
+void CPage4::OnDelete()
+{
+    const QList<Item*> items = m_browser.TickedItems();
+    if (items.isEmpty()) {
+        ShowMessage(QStringLiteral("Please select one row in the table list first"));
+        return;
+    }
+    for (Item* item : items) {
+        const QString path = item->path;
+        if (!IsUsableItemPath(path))
+            continue;
+        Item* parent = ParentOf(*item);
+        if (!parent || !parent->children.Remove(path))
+            continue;
+        SubmitTask(m_staging.PathOf(path), QString(), CopyTask::Delete);
+    }
+    RefreshViews();
+}
+
+void CPage4::OnRename()
+{
+    const QList<Item*> items = m_browser.TickedItems();
+    if (items.isEmpty()) {
+        ShowMessage(QStringLiteral("Please select one row in the table list first"));
+        return;
+    }
+    const Item* item = items.first();
+    const QString oldName = item->path.section(QLatin1Char('\\'), -1);
+    QString newName;
+    if (!AskForName(oldName, &newName) || newName == oldName)
+        return;
+    const QString parentPath = EditItems::ParentPath(item->path);
+    const QString newPath =
+        parentPath.isEmpty() ? newName : parentPath + QLatin1Char('\\') + newName;
+    Item* parent = ParentOf(*item);
+    if (!EditItems::IsUsableName(newName) || !IsUsableItemPath(item->path) || !parent) {
+        ShowMessage(QStringLiteral("\"%1\" cannot be used as a name.").arg(newName));
+        return;
+    }
+    if (parent->children.Find(newPath)) {
+        ShowMessage(QStringLiteral("The folder already holds an entry named \"%1\".").arg(newName));
+        return;
+    }
+    const QString oldPath = item->path;
+    const Item moved = EditItems::MovedTo(*item, newPath);
+    parent->children.Remove(oldPath);
+    parent->children.Append(moved);
+    SubmitTask(m_staging.PathOf(oldPath), m_staging.PathOf(newPath), CopyTask::Rename);
+    RefreshViews();
+}
+
+void CPage4::OnNew()
+{
+    Item* current = m_browser.Current();
+    if (!current || !FolderTakesChanges(*current))
+        return;
+    QString name;
+    if (!AskForName(QStringLiteral("New Folder"), &name))
+        return;
+    const QString path = current->path.isEmpty() ? name : current->path + QLatin1Char('\\') + name;
+    if (!EditItems::IsUsableName(name) || current->children.Find(path)) {
+        ShowMessage(QStringLiteral("\"%1\" cannot be used as a new folder's name here.").arg(name));
+        return;
+    }
+    Item folder;
+    folder.path = path;
+    folder.isDir = true;
+    folder.time = Util::FormatTime(QDateTime::currentDateTime());
+    m_itemTree.Insert(folder);
+    SubmitTask(m_staging.PathOf(path), QString(), CopyTask::MakeFolder);
+    RefreshViews();
+}
+
+void CPage4::OnSave()
+{
+    if (m_itemTree.root.children.isEmpty()) {
+        ShowMessage(QStringLiteral("Please add files or directorys first!"));
+        return;
+    }
+    if (m_unpackFailed || !m_plan) {
+        ShowMessage(QStringLiteral("The image could not be unpacked or read, so it cannot be "
+                                   "saved. Load it again."));
+        return;
+    }
+    const QString chosen = Util::SaveFileDialog(this, QStringLiteral("ISO Files(*.ISO)"));
+    if (chosen.isEmpty())
+        return;
+    const QString output = QFileInfo(chosen).absoluteFilePath();
+    if (m_staging.Contains(output) || output == m_imagePath) {
+        ShowMessage(QStringLiteral("The ISO file cannot be saved over the loaded image or inside "
+                                   "the staging folder. Choose another file."));
+        return;
+    }
+    const QString problem = OutputTarget::Problem(output, m_itemTree.TotalSize());
+    if (!problem.isEmpty()) {
+        ShowMessage(problem);
+        return;
+    }
+    m_wait.Begin();
+    m_progress.show();
+    m_progress.SetRange(0, 100);
+    m_progress.SetText(QStringLiteral("Extracting iso..."));
+    const EditWait::Result staged = m_wait.ForStaging(QStringLiteral("CPage4: staging"));
+    if (staged == EditWait::Gone || staged == EditWait::Stopped)
+        return;
+    if (staged == EditWait::Incomplete) {
+        m_progress.hide();
+        ShowMessage(QStringLiteral("Saving the ISO file failed: some files could not be staged "
+                                   "(unpacked, copied, renamed or removed). Check the free "
+                                   "space in %1.")
+                        .arg(m_staging.Path()));
+        return;
+    }
+    QString error;
+    QFile image(m_imagePath);
+    if (!image.open(QIODevice::ReadOnly) || !m_plan->Stage(image, m_staging.Path(), &error)) {
+        m_progress.hide();
+        ShowMessage(QStringLiteral("Saving the ISO file failed: the boot images could not be "
+                                   "kept (%1).")
+                        .arg(error.isEmpty() ? image.errorString() : error));
+        return;
+    }
+    m_outputPath = output;
+    SetButtonsEnabled(false);
+    m_saver.Start(m_plan->arguments, m_staging.Path(), m_outputPath);
+}
+
+void CPage4::StopCreate()
+{
+    m_wait.Stop();
+    if (m_saver.IsRunning()) {
+        m_saver.Stop();
+        SetButtonsEnabled(true);
+    }
+    m_progress.hide();
+}
+
+void CPage4::OnExport()
+{
+    const QList<Item*> items = m_browser.TickedItems();
+    if (items.isEmpty()) {
+        ShowMessage(QStringLiteral("Please select files or directorys in the list first."));
+        return;
+    }
+    const QString chosen = Util::OpenDirectoryDialog(this);
+    if (chosen.isEmpty())
+        return;
+    const QString dest = QFileInfo(chosen).absoluteFilePath();
+    const QString problem = m_exporter.DestinationProblem(dest);
+    if (!problem.isEmpty()) {
+        ShowMessage(problem);
+        return;
+    }
+    // Paths, not Items: the views may change while the waits run.
+    QStringList paths;
+    for (const Item* item : items)
+        paths << item->path;
+    m_exporter.Run(paths, dest);
+}

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "pages/edit/EditExport.h"
+#include "pages/edit/EditSave.h"
+#include "pages/edit/EditUnpack.h"
+#include "pages/edit/EditWait.h"
+#include "pages/shared/ItemBrowser.h"
+#include "runtime/files/CFileCopy.h"
+#include "runtime/files/CopyTask.h"
+#include "runtime/files/StagingArea.h"
+#include "runtime/image/BootPlan.h"
+#include "runtime/items/ImageListing.h"
+#include "runtime/items/ItemTree.h"
+#include "widgets/CProgressDialog.h"
+#include "widgets/ImageDialog.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class CImageButton;
+class CLineEdit;
+class QMenu;
+class QTableWidget;
+class QTableWidgetItem;
+class QTreeWidget;
+class QTreeWidgetItem;
+class SCheckBoxHeaderView;
+
+// The edit page: lists an image for browsing and unpacks it into a private
+// staging folder that later changes and the save work on.
+class CPage4 final : public ImageDialog
+{
+    Q_OBJECT
+public:
+    explicit CPage4(QWidget* parent = nullptr);
+    ~CPage4() override;
+
+    virtual void InitializeUI();
+    virtual void RefreshListView();
+    virtual void AddTreeItems(Item* item, QTreeWidget* view, QTreeWidgetItem* parent);
+
+    // True when the last listed name is shown for the filter (blanks trimmed,
+    // letter case ignored; an empty filter shows everything).
+    static bool MatchesFilter(const QString& itemPath, const QString& filter);
+    // True for the pseudo entries 7-Zip lists for the boot images.
+    static bool IsBootPseudoEntry(const QString& itemPath);
+
+    // For tests: what the page holds.
+    QString ImagePath() const { return m_imagePath; }
+    Item* CurrentItem() const { return m_browser.Current(); }
+    ItemTree& Tree() { return m_itemTree; }
+    QMenu* TableMenu() const { return m_menu; }
+    QString StagingPath() const { return m_staging.Path(); }
+    bool IsListing() const { return m_listing.IsRunning(); }
+    bool IsUnpacking() const { return m_unpack.IsRunning(); }
+    bool IsSaving() const { return m_saver.IsRunning() || m_wait.IsWaiting(); }
+    CProgressDialog& Progress() { return m_progress; }
+    bool UnpackFailed() const { return m_unpackFailed; }
+    const std::optional<BootPlan>& Plan() const { return m_plan; }
+    int HeldTaskCount() const { return static_cast<int>(m_heldTasks.size()); }
+    CFileCopy& Copier() { return m_copier; }
+
+public slots:
+    virtual void OnUnzipFinished();
+    virtual void OnLineOutput(QString line);
+    virtual void OnExtractOutput(QString line);
+    virtual void OnExtractFinished();
+    virtual void OnTreeCurrentChanged();
+    virtual void OnListViewDoubleClicked();
+    virtual void OnListViewClicked(QTableWidgetItem* cell);
+    virtual void RefreshTreeWidget();
+    void OnLoadISO();
+    void OnAdd();
+    void OnRename();
+    void OnDelete();
+    void OnNew();
+    void OnSave();
+    void OnExport();
+    void StopCreate();
+    void slotSelectAll(bool checked);
+    void OnSearch();
+    void OnListContextMenuRequest(QPoint pos);
+
+private slots:
+    void OnListingRunFinished();
+
+private:
+    void SetButtonsEnabled(bool enabled);
+    // A listed entry goes into the tree under its Rock Ridge name; the boot
+    // pseudo entries and the old boot catalog stay out.
+    bool TakeListed(Item& item) const;
+    // True when changes may go into folder; else the user is told why not.
+    static bool FolderTakesChanges(const Item& folder);
+    void SubmitTask(const QString& source, const QString& target, int kind);
+    void ReleaseHeldTasks();
+    Item* ParentOf(const Item& item);
+    void RefreshViews();
+
+    QString m_imagePath;
+    ItemBrowser m_browser;
+
+    CImageButton* m_loadIso = nullptr;
+    CImageButton* m_add = nullptr;
+    CImageButton* m_export = nullptr;
+    CImageButton* m_rename = nullptr;
+    CImageButton* m_delete = nullptr;
+    CImageButton* m_new = nullptr;
+    CImageButton* m_back = nullptr;
+    CImageButton* m_save = nullptr;
+    CLineEdit* m_search = nullptr;
+    QTreeWidget* m_tree = nullptr;
+    QTableWidget* m_list = nullptr;
+    QMenu* m_menu = nullptr;
+    SCheckBoxHeaderView* m_header = nullptr;
+
+    ItemTree m_itemTree;
+    StagingArea m_staging;
+    std::optional<BootPlan> m_plan;
+    // Joliet path -> Rock Ridge path where 7-Zip's names cut the image's short.
+    QHash<QString, QString> m_rockRidgeNames;
+    // Declared after the staging area: the copier stops before the area goes.
+    CFileCopy m_copier;
+    QList<CopyTask> m_heldTasks;
+    CProgressDialog m_progress;
+    // After the copier and the dialog, which they use.
+    EditWait m_wait;
+    EditExport m_exporter;
+    EditSave m_saver;
+    ImageListing m_listing;
+    EditUnpack m_unpack;
+    QString m_outputPath;
+    int m_ExtractProgress = 0;
+    bool m_busy = false;
+    bool m_unpackFailed = false;
+};

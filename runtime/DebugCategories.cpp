@@ -1,3 +1,0 @@
-#include "runtime/DebugCategories.h"
-
-Q_LOGGING_CATEGORY(lcToolOutput, "orvane.output", QtInfoMsg)

@@ -1,0 +1,46 @@
+#include "runtime/files/TextFormat.h"
+
+namespace Util {
+
+QString SizeText(qint64 bytes)
+{
+    static const char* const units[] = {"B", "KB", "MB", "GB"};
+    double value = double(bytes);
+    int unit = 0;
+    while (unit < 3 && value > 1024.0) {
+        value /= 1024.0;
+        ++unit;
+    }
+    QString number = QString::number(value, 'f', 2);
+    if (number.endsWith(QLatin1String(".00")))
+        number.chop(3);
+    return number + QLatin1Char(' ') + QLatin1String(units[unit]);
+}
+
+QString CollapseSpaces(const QString& text)
+{
+    QString result = text;
+    while (result.contains(QLatin1String("  ")))
+        result.replace(QLatin1String("  "), QLatin1String(" "));
+    return result;
+}
+
+QString FormatTime(const QDateTime& time)
+{
+    return time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+QString FileExtension(const QString& name)
+{
+    // Only the last name counts: a dot in a folder name is no extension.
+    // Paths inside an image are "\"-joined, paths on disk "/"-joined.
+    const qsizetype slash =
+        qMax(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    const QString last = name.mid(slash + 1);
+    const qsizetype dot = last.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return QString();
+    return last.mid(dot);
+}
+
+} // namespace Util

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "runtime/items/Item.h"
+#include "runtime/tools/RetiredRunners.h"
+#include "runtime/tools/RunOutcome.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class CRunCommandThread;
+class ItemTree;
+
+// 7-Zip's listing of an image read into a page's item tree: the load of the
+// extract and edit pages. The page connects standoutputline() to its
+// OnLineOutput, which hands each line to TakeLine(), and sigfinished() to
+// what it does when the run has ended.
+class ImageListing final : public QObject
+{
+    Q_OBJECT
+public:
+    // Whether an entry goes into the tree (false leaves it out); it may change
+    // the entry's path on the way. None: every entry goes in as listed.
+    using Take = std::function<bool(Item&)>;
+
+    explicit ImageListing(ItemTree& tree, QObject* parent = nullptr);
+    ~ImageListing() override;
+
+    void SetTake(Take take) { m_take = std::move(take); }
+
+    // Empties the tree, names its root after the image's file and starts "7z l"
+    // on it. Lines and the end of an earlier listing are not passed on any more.
+    void Start(const QString& imagePath);
+    // One line of the listing: the entries between the two separators go into
+    // the tree. True for the closing separator: the tree is complete.
+    bool TakeLine(const QString& line);
+
+    bool IsRunning() const { return m_runner != nullptr; }
+    // The closing separator came.
+    bool IsComplete() const { return m_complete; }
+    // How the last run ended, once sigfinished() came.
+    RunOutcome Outcome() const { return m_outcome; }
+    // What to tell the user when the listing never completed.
+    QString FailureText() const;
+
+signals:
+    void standoutputline(QString line);
+    void sigfinished();
+
+private:
+    void OnRunFinished();
+
+    ItemTree& m_tree;
+    Take m_take;
+    QString m_imagePath;
+    std::unique_ptr<CRunCommandThread> m_runner;
+    RetiredRunners m_retired;
+    RunOutcome m_outcome;
+    int m_run = 0;           // which run may deliver lines
+    bool m_entries = false;  // between the two separator lines
+    bool m_complete = false; // the closing separator came
+};

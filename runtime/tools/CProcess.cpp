@@ -1,0 +1,11 @@
+#include "runtime/tools/CProcess.h"
+
+#include <QDebug>
+
+CProcess::CProcess(QObject* parent) : QProcess(parent) {}
+
+void CProcess::OnTerminate()
+{
+    qDebug() << "CProcess::OnTerminate()";
+    terminate();
+}

@@ -1,0 +1,206 @@
+#include "runtime/tools/CRunCommandThread.h"
+
+#include "runtime/files/Log.h"
+#include "runtime/tools/CProcess.h"
+#include "runtime/tools/DebugCategories.h"
+#include "runtime/tools/LineSplitter.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDebug>
+
+namespace {
+// How long the worker waits for a killed tool before it gives up on it.
+constexpr int KillWaitMs = 5000;
+} // namespace
+
+CRunCommandThread::CRunCommandThread(QObject* /*parent*/) : QThread(nullptr) {}
+
+CRunCommandThread::~CRunCommandThread()
+{
+    if (isRunning()) {
+        m_cancelled = true;
+        m_killNow = true;
+        wait();
+    }
+}
+
+void CRunCommandThread::SetCommand(const QString& program, const QStringList& arguments)
+{
+    this->program = program;
+    this->arguments = arguments;
+    m_home = QThread::currentThread();
+    moveToThread(this);
+}
+
+RunOutcome CRunCommandThread::Outcome() const
+{
+    QMutexLocker lock(&m_outcomeMutex);
+    return m_outcome;
+}
+
+void CRunCommandThread::terminate()
+{
+    qDebug() << "CRunCommandThread::terminate";
+    m_cancelled = true;
+    emit terminateprocess();
+}
+
+void CRunCommandThread::WaitForFinish()
+{
+    while (running) {
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+    QCoreApplication::processEvents();
+}
+
+void CRunCommandThread::Start(QThread::Priority priority)
+{
+    running = true;
+    start(priority);
+}
+
+void CRunCommandThread::onReadOutput()
+{
+    QIODevice* device = qobject_cast<QIODevice*>(sender());
+    if (!device)
+        device = process;
+    if (!device)
+        return;
+    emitPieces(m_splitter.ReadPieces(*device));
+}
+
+void CRunCommandThread::onReadErrorOutput()
+{
+    qDebug() << "onReadOutput is called!!";
+    auto* device = qobject_cast<QIODevice*>(sender());
+    if (!device)
+        return;
+    const QStringList pieces = m_splitter.ReadPieces(*device);
+    for (const QString& piece : pieces)
+        qCDebug(lcToolOutput) << "CRunCommandThread::onReadErrorOutput" << piece;
+    emitPieces(pieces);
+}
+
+void CRunCommandThread::onFinished(int)
+{
+    process = nullptr;
+}
+
+void CRunCommandThread::sloterrorstart(QProcess::ProcessError error)
+{
+    qDebug() << "CRunCommandThread::sloterrorstart" << error << program;
+    Util::WriteLog(QStringLiteral("CRunCommandThread::sloterrorstart"));
+}
+
+void CRunCommandThread::OnTerminateProcess()
+{
+    qDebug() << "CRunCommandThread::OnTerminateProcess is called" << process;
+    if (process)
+        process->terminate();
+    process = nullptr;
+}
+
+void CRunCommandThread::emitPieces(const QStringList& pieces)
+{
+    // Output that arrives after terminate() is read and dropped.
+    if (m_cancelled)
+        return;
+    for (const QString& piece : pieces) {
+        Util::WriteLog(piece);
+        emit standoutputline(piece);
+    }
+}
+
+void CRunCommandThread::setOutcome(RunOutcome::Kind kind, int exitCode)
+{
+    QMutexLocker lock(&m_outcomeMutex);
+    m_outcome.kind = kind;
+    m_outcome.exitCode = exitCode;
+}
+
+void CRunCommandThread::run()
+{
+    OnTerminateProcess();
+    process = nullptr;
+
+    auto* tool = new CProcess(this);
+    process = tool;
+    connect(this, &CRunCommandThread::terminateprocess, tool, &CProcess::OnTerminate);
+    tool->setReadChannel(QProcess::StandardOutput);
+    tool->setProcessChannelMode(QProcess::MergedChannels);
+    connect(tool, &QProcess::readyReadStandardOutput, this, &CRunCommandThread::onReadOutput);
+    connect(tool, &QProcess::errorOccurred, this, &CRunCommandThread::sloterrorstart);
+
+    if (!m_cancelled) {
+        tool->start(program, arguments, QIODevice::ReadWrite);
+        qDebug() << "CRunCommandThread run " << program << arguments;
+        QString commandLine = program + QLatin1Char(' ');
+        for (const QString& argument : std::as_const(arguments))
+            commandLine += argument + QLatin1Char(' ');
+        Util::WriteLog(commandLine);
+    }
+
+    // A tool that never started never reports an end: the run ends here.
+    if (!m_cancelled && !tool->waitForStarted(-1)) {
+        setOutcome(RunOutcome::FailedToStart, -1);
+        running = false;
+        emit sigfinished();
+    } else {
+        bool finished = false;
+        while (!m_cancelled) {
+            QCoreApplication::processEvents();
+            if (m_cancelled)
+                break;
+            // The process may have ended inside processEvents(); then the wait reports false.
+            if (tool->waitForFinished(300) || tool->state() == QProcess::NotRunning) {
+                finished = true;
+                break;
+            }
+            // Output that no notification handed over is not left waiting for the next one.
+            if (tool->bytesAvailable() > 0) {
+                qDebug() << "CRunCommandThread: output taken by the poll";
+                emitPieces(m_splitter.ReadPieces(*tool));
+            }
+        }
+        if (finished && !m_cancelled) {
+            emitPieces(m_splitter.ReadPieces(*tool));
+            emitPieces(m_splitter.Finish());
+            const bool crashed = tool->exitStatus() == QProcess::CrashExit;
+            setOutcome(crashed ? RunOutcome::Crashed : RunOutcome::Exited, tool->exitCode());
+            qDebug() << "CRunCommandThread finished" << program << (crashed ? "crashed" : "exited")
+                     << tool->exitCode();
+            running = false;
+            process = nullptr;
+            emit sigfinished();
+        } else {
+            endProcess(tool);
+            setOutcome(RunOutcome::Cancelled, -1);
+            running = false;
+        }
+    }
+
+    process = nullptr;
+    delete tool;
+    // Back to the thread that set the command, so that deleteLater() works there.
+    if (m_home)
+        moveToThread(m_home);
+}
+
+void CRunCommandThread::endProcess(CProcess* tool)
+{
+    if (tool->state() == QProcess::NotRunning)
+        return;
+    // The queued terminateprocess() may not have reached the tool yet.
+    QCoreApplication::processEvents();
+    tool->terminate();
+    const QDeadlineTimer grace(TerminateGraceMs);
+    while (tool->state() != QProcess::NotRunning && !grace.hasExpired() && !m_killNow)
+        tool->waitForFinished(50);
+    if (tool->state() != QProcess::NotRunning) {
+        qDebug() << "CRunCommandThread: killing" << program;
+        tool->kill();
+        tool->waitForFinished(KillWaitMs);
+    }
+}

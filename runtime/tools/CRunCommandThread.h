@@ -1,0 +1,76 @@
+#pragma once
+
+#include "runtime/tools/LineSplitter.h"
+#include "runtime/tools/RunOutcome.h"
+
+#include <QMutex>
+#include <QProcess>
+#include <QStringList>
+#include <QThread>
+
+#include <atomic>
+
+class CProcess;
+
+// Runs one external tool on a worker thread of its own and hands its output,
+// standard error merged in, to the page line by line (see LineSplitter).
+// A runner is used for one run only.
+class CRunCommandThread final : public QThread
+{
+    Q_OBJECT
+public:
+    // A tool that ignores the polite terminate request is killed after this.
+    static constexpr int TerminateGraceMs = 3000;
+
+    // The parent is accepted and not used: the runner moves itself into its own thread.
+    explicit CRunCommandThread(QObject* parent = nullptr);
+    // Waits for the worker; a tool still running is killed without grace.
+    ~CRunCommandThread() override;
+
+    // Program path and arguments, one element per argument (never through a shell).
+    void SetCommand(const QString& program, const QStringList& arguments);
+
+    // How the run ended; kind NotEnded until sigfinished() (or terminate()).
+    RunOutcome Outcome() const;
+
+    // Asks the tool to end (SIGTERM, then SIGKILL after TerminateGraceMs).
+    // Emits no further line and no sigfinished(). Hides QThread::terminate().
+    virtual void terminate();
+    // Processes GUI events until the run is over; every line of the run has
+    // been delivered to receivers on the calling thread when it returns.
+    virtual void WaitForFinish();
+    virtual void Start(QThread::Priority priority = QThread::InheritPriority);
+
+signals:
+    void standoutputline(QString line);
+    void sigfinished();
+    void terminateprocess();
+
+public slots:
+    void onReadOutput();
+    void onReadErrorOutput();
+    void onFinished(int);
+    void sloterrorstart(QProcess::ProcessError error);
+    void OnTerminateProcess();
+
+protected:
+    void run() override;
+
+private:
+    void emitPieces(const QStringList& pieces);
+    void endProcess(CProcess* tool);
+    void setOutcome(RunOutcome::Kind kind, int exitCode);
+
+    QString program;
+    QStringList arguments;
+    std::atomic<bool> running{false};
+    CProcess* process = nullptr;
+
+    std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_killNow{false};
+    QThread* m_home = nullptr;
+    // Only touched on the worker thread.
+    LineSplitter m_splitter;
+    mutable QMutex m_outcomeMutex;
+    RunOutcome m_outcome;
+};

@@ -1,0 +1,3 @@
+#include "runtime/tools/DebugCategories.h"
+
+Q_LOGGING_CATEGORY(lcToolOutput, "orvane.output", QtInfoMsg)
