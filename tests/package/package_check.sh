@@ -98,7 +98,7 @@ grep -q '<svg' "$icons/scalable/apps/orvane.svg" 2>/dev/null || fail "the scalab
 exec_line=$(sed -n 's/^Exec=//p' "$desktop" 2>/dev/null)
 command=${exec_line%% *}
 program=$usr/bin/$command
-version=$(QT_QPA_PLATFORM=offscreen "$program" --version 2>&1)
+version=$(QT_QPA_PLATFORM=offscreen "$program" --version 2>/dev/null)
 [[ $version == "orvane "* ]] || fail "\"$command --version\" printed: $version"
 
 home=$work/home
@@ -123,7 +123,8 @@ else
 fi
 
 # --- apt-get can install it on this Debian, dependencies and all ----------
-if [[ $(id -u) -eq 0 ]] && apt-cache policy 7zip 2>/dev/null | grep -q 'Candidate: [0-9]'; then
+policy=$(apt-cache policy 7zip 2>/dev/null)
+if [[ $(id -u) -eq 0 && $policy == *"Candidate: "[0-9]* ]]; then
     apt-get install --simulate -q "$deb" >"$work/apt.log" 2>&1 ||
         { cat "$work/apt.log"; fail "apt-get cannot install the package"; }
     grep -q '^Inst orvane ' "$work/apt.log" || grep -q 'orvane is already' "$work/apt.log" ||
