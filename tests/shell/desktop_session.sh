@@ -39,7 +39,11 @@ fail() {
     failures=$((failures + 1))
 }
 
-# A desktop user is not root: as root, the program runs as nobody.
+# A desktop user is not root: as root, the program runs as nobody, from a copy
+# that user may run whatever the build folder's permissions (its tools are then
+# found on PATH).
+install -D -m 755 "$orvane" "$work/bin/orvane"
+orvane=$work/bin/orvane
 home=$work/home
 mkdir -p "$home" "$work/runtime"
 as_user=()

@@ -285,6 +285,48 @@ private slots:
                  QStringLiteral(":/nwu/leave_create"));
     }
 
+    void editChangesAskBeforeLeaving()
+    {
+        TestEnv env;
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("src"));
+        QVERIFY(QDir().mkpath(source));
+        const QString image = dir.filePath(QStringLiteral("edit.iso"));
+        QCOMPARE(QProcess::execute(QStringLiteral("genisoimage"),
+                                   {QStringLiteral("-quiet"), QStringLiteral("-o"), image, source}),
+                 0);
+        ScriptedPrompter user;
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.onEdit();
+        auto* page = qobject_cast<CPage4*>(window.VisiblePage());
+        QVERIFY(page);
+        user.AnswerOpenFile(image);
+        page->OnLoadISO();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->IsListing() && !page->IsUnpacking(), 30000);
+        // A loaded image is no work of the user's yet.
+        QVERIFY(page->LeaveQuestion().isEmpty());
+
+        user.AnswerName(QStringLiteral("fresh"));
+        page->OnNew();
+        QCOMPARE(page->LeaveQuestion(), QStringLiteral(":/nwu/leave_edit"));
+        // Escape where the keyboard is: asked, and "cancel" keeps the page.
+        user.AnswerAskWithImage(0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(page->isVisible());
+        QCOMPARE(user.Asked(ScriptedPrompter::Kind::AskWithImage).size(), 1);
+
+        // Loading the image again voids the changes: leaving asks nothing.
+        user.AnswerOpenFile(image);
+        page->OnLoadISO();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->IsListing() && !page->IsUnpacking(), 30000);
+        QVERIFY(page->LeaveQuestion().isEmpty());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!page->isVisible());
+        QCOMPARE(user.Asked(ScriptedPrompter::Kind::AskWithImage).size(), 1);
+    }
+
     void deviceChangesReachEveryDrivePage()
     {
         TestEnv env;
