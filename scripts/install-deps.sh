@@ -9,6 +9,8 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libudev-dev
     fonts-dejavu-core
+    # names in Chinese, Japanese and Korean
+    fonts-wqy-microhei
     # the tools Orvane drives
     7zip genisoimage wodim
     # USB sticks: file systems and the BIOS boot code
@@ -27,6 +29,10 @@ if [[ "${1:-}" == "--tests" ]]; then
         isolinux xorriso qemu-system-x86 ovmf
         # formatting through the UDisks2 daemon on a private system bus
         udisks2 udev
+        # the program under a real window manager, driven like a person
+        openbox xdotool
+        # the Debian package and its validators
+        dpkg-dev desktop-file-utils appstream
     )
 fi
 

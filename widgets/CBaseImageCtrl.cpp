@@ -1,7 +1,10 @@
 #include "widgets/CBaseImageCtrl.h"
 
+#include "widgets/Pictures.h"
+
 #include <QCursor>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 
@@ -9,6 +12,9 @@ CBaseImageCtrl::CBaseImageCtrl(QWidget* parent) : QWidget(parent)
 {
     setEnabled(true);
     setWindowFlags(Qt::FramelessWindowHint);
+    // Hover follows the pointer's moves as well as enter events: a dialog that
+    // opens under the pointer gets no enter event from some window managers.
+    setMouseTracking(true);
 }
 
 QString CBaseImageCtrl::Image(int index) const
@@ -62,10 +68,9 @@ void CBaseImageCtrl::FitSize()
 {
     if (m_image1.isEmpty())
         return;
-    const QPixmap picture(m_image1);
-    QSize size = picture.size();
+    QSize size = Pictures::LogicalSize(m_image1);
     if (m_frameCount >= 2)
-        size.setWidth(picture.width() / m_frameCount);
+        size.setWidth(size.width() / m_frameCount);
     setFixedSize(size);
     update();
 }
@@ -89,7 +94,7 @@ QString CBaseImageCtrl::ImageForState(State state) const
 
 QRect CBaseImageCtrl::SourceRectForState(State state) const
 {
-    const QPixmap picture(ImageForState(state));
+    const QSize picture = Pictures::LogicalSize(ImageForState(state));
     if (m_frameCount < 2)
         return QRect(0, 0, picture.width(), picture.height());
     const int frameWidth = picture.width() / m_frameCount;
@@ -128,14 +133,18 @@ void CBaseImageCtrl::paintEvent(QPaintEvent* event)
 {
     Q_UNUSED(event)
     const State state = CurrentState();
-    const QPixmap picture(ImageForState(state));
+    const QPixmap picture = Pictures::ForScreen(ImageForState(state), devicePixelRatio());
     if (picture.isNull())
         return;
     const QRect source = SourceRectForState(state);
     const int x = (width() - source.width()) / 2;
-    const int y = (height() - picture.height()) / 2;
+    const int y = (height() - source.height()) / 2;
+    // The source rectangle counts the plain picture's pixels; a sharp one has more.
+    const qreal ratio = picture.devicePixelRatio();
+    const QRectF pixels(source.x() * ratio, source.y() * ratio, source.width() * ratio,
+                        source.height() * ratio);
     QPainter painter(this);
-    painter.drawPixmap(QPoint(x, y), picture, source);
+    painter.drawPixmap(QRectF(x, y, source.width(), source.height()), picture, pixels);
 }
 
 void CBaseImageCtrl::enterEvent(QEnterEvent* event)
@@ -154,22 +163,25 @@ void CBaseImageCtrl::leaveEvent(QEvent* event)
 
 void CBaseImageCtrl::mousePressEvent(QMouseEvent* event)
 {
-    Q_UNUSED(event)
+    // A press is proof enough that the pointer is over the control.
+    m_hovered = rect().contains(event->position().toPoint());
     repaint();
 }
 
 void CBaseImageCtrl::mouseMoveEvent(QMouseEvent* event)
 {
-    Q_UNUSED(event)
+    m_hovered = rect().contains(event->position().toPoint());
     update();
 }
 
 void CBaseImageCtrl::mouseReleaseEvent(QMouseEvent* event)
 {
-    Q_UNUSED(event)
+    // Where the release happened decides, not an earlier enter event: a window
+    // manager need not send one to a window that opened under the pointer.
+    const bool inside = rect().contains(event->position().toPoint());
+    m_hovered = inside;
     repaint();
-    // No record of where the press happened: any release inside clicks.
-    if (CursorInside()) {
+    if (inside) {
         emit clicked(true);
         emit clicked();
     }

@@ -3,6 +3,7 @@
 #include "widgets/CImageButton.h"
 #include "widgets/Messages.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 
 namespace {
@@ -110,6 +111,29 @@ void CommDialog::OnBtnCancel()
 void CommDialog::OnBtnOK()
 {
     accept();
+}
+
+void CommDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (IsDefaultButtonKey(event) && m_btnOk->isVisibleTo(this) && m_btnOk->isEnabled()) {
+        OnBtnOK();
+        return;
+    }
+    ImageDialog::keyPressEvent(event);
+}
+
+bool CommDialog::IsDefaultButtonKey(const QKeyEvent* event)
+{
+    if (event->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void CommDialog::OnBtnClose()

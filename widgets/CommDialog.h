@@ -5,6 +5,7 @@
 #include <QString>
 
 class CImageButton;
+class QKeyEvent;
 class QLabel;
 
 // A text with OK, cancel and close buttons on the standard dialog picture.
@@ -25,12 +26,18 @@ public:
     void SetOpenFolder(const QString& path);
     QString OpenFolderPath() const { return m_folder; }
 
+    // The keys that press a dialog's default button.
+    static bool IsDefaultButtonKey(const QKeyEvent* event);
+
 public slots:
     virtual void OnBtnCancel();
     virtual void OnBtnOK();
     virtual void OnBtnClose();
 
 protected:
+    // Return, Enter and Space press OK, the default button, where it is shown.
+    void keyPressEvent(QKeyEvent* event) override;
+
     CImageButton* CloseButton() const { return m_btnClose; }
     CImageButton* OkButton() const { return m_btnOk; }
     CImageButton* CancelButton() const { return m_btnCancel; }

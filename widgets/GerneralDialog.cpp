@@ -1,6 +1,9 @@
 #include "widgets/GerneralDialog.h"
 
 #include "widgets/CImageButton.h"
+#include "widgets/CommDialog.h"
+
+#include <QKeyEvent>
 
 GerneralDialog::GerneralDialog(QWidget* parent) : ImageDialog(parent)
 {
@@ -38,6 +41,7 @@ CImageButton* GerneralDialog::AddOKButton(int y, int x)
     CImageButton* button = AddButton(QStringLiteral("OK"), y, x);
     button->setObjectName(QStringLiteral("btnok"));
     connect(button, qOverload<>(&CImageButton::clicked), this, &QDialog::accept);
+    m_ok = button;
     return button;
 }
 
@@ -47,4 +51,13 @@ CImageButton* GerneralDialog::AddNOButton(int y, int x)
     button->setObjectName(QStringLiteral("btnno"));
     connect(button, qOverload<>(&CImageButton::clicked), this, &QDialog::reject);
     return button;
+}
+
+void GerneralDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (m_ok && m_ok->isEnabled() && CommDialog::IsDefaultButtonKey(event)) {
+        accept();
+        return;
+    }
+    ImageDialog::keyPressEvent(event);
 }

@@ -18,6 +18,12 @@ public:
     CImageButton* AddOKButton(int y, int x);
     CImageButton* AddNOButton(int y, int x);
 
+protected:
+    // Return, Enter and Space press OK once it is there.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     CImageButton* AddButton(const QString& name, int y, int x);
+
+    CImageButton* m_ok = nullptr;
 };

@@ -1,11 +1,24 @@
 #include "widgets/ImageDialog.h"
 
+#include "widgets/Messages.h"
+#include "widgets/Pictures.h"
+
 #include <QApplication>
 #include <QBitmap>
 #include <QDebug>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+
+QPointer<QWidget> g_homeWindow;
+
+} // namespace
 
 ImageDialog::ImageDialog(QWidget* parent) : QDialog(nullptr, Qt::WindowFlags())
 {
@@ -29,7 +42,7 @@ void ImageDialog::SetBackgroundImage(const QString& path)
         qDebug() << "Can not load the image file " << path;
         return;
     }
-    setFixedSize(picture.size());
+    setFixedSize(Pictures::LogicalSize(path));
     m_backgroundImage = path;
     // Without a compositing window manager translucent pixels show black; a
     // mask from the alpha channel keeps the window's shape clean either way.
@@ -52,6 +65,59 @@ void ImageDialog::SetBackgroundColor(const QColor& color)
 void ImageDialog::SetMovable(bool movable)
 {
     m_movable = movable;
+}
+
+void ImageDialog::SetHomeWindow(QWidget* home)
+{
+    g_homeWindow = home;
+}
+
+QWidget* ImageDialog::HomeWindow()
+{
+    return g_homeWindow.data();
+}
+
+void ImageDialog::setVisible(bool visible)
+{
+    if (visible && isWindow() && !isVisible())
+        PlaceOverHomeWindow();
+    QDialog::setVisible(visible);
+}
+
+void ImageDialog::PlaceOverHomeWindow()
+{
+    QWidget* home = g_homeWindow.data();
+    if (!home || home == this || !home->isVisible() || !home->isWindow())
+        return;
+    // Without a parent the toolkit would centre on the screen, and some window
+    // managers put a window without a position in a corner.
+    // The home window is frameless, its client area is all of it.
+    const QRect over = home->geometry();
+    QPoint topLeft(over.x() + (over.width() - width()) / 2,
+                   over.y() + (over.height() - height()) / 2);
+    if (const QScreen* screen = home->screen()) {
+        const QRect room = screen->availableGeometry();
+        topLeft.setX(qBound(room.left(), topLeft.x(), qMax(room.left(), room.right() - width())));
+        topLeft.setY(qBound(room.top(), topLeft.y(), qMax(room.top(), room.bottom() - height())));
+    }
+    // A dialog of the home window to the window manager: kept above it (a click
+    // on the home window cannot hide a modal dialog behind it) and left out of
+    // the task bar.
+    if (windowType() != Qt::Dialog)
+        setWindowFlags(windowFlags() | Qt::Dialog);
+    move(topLeft);
+    if (!windowHandle())
+        create();
+    if (QWindow* window = windowHandle())
+        window->setTransientParent(home->windowHandle());
+}
+
+void ImageDialog::reject()
+{
+    const QString question = LeaveQuestion();
+    if (!question.isEmpty() && AskWithImage(question) != 1)
+        return;
+    QDialog::reject();
 }
 
 void ImageDialog::slot_minWindow()
@@ -91,7 +157,8 @@ void ImageDialog::paintEvent(QPaintEvent* event)
     if (m_backgroundImage.isEmpty())
         return;
     QPainter painter(this);
-    painter.drawPixmap(QRect(0, 0, width(), height()), QPixmap(m_backgroundImage));
+    painter.drawPixmap(QRect(0, 0, width(), height()),
+                       Pictures::ForScreen(m_backgroundImage, devicePixelRatio()));
 }
 
 void ImageDialog::moveEvent(QMoveEvent* event)
@@ -116,6 +183,23 @@ void ImageDialog::showEvent(QShowEvent* event)
 void ImageDialog::hideEvent(QHideEvent* event)
 {
     QDialog::hideEvent(event);
+    // A page that hides hands the keyboard back to the window it sits in, or
+    // the hidden page would keep swallowing its keys (Escape among them).
+    QWidget* focus = QApplication::focusWidget();
+    if (!isWindow() && parentWidget() && focus && (focus == this || isAncestorOf(focus)))
+        parentWidget()->setFocus(Qt::OtherFocusReason);
+    // Without a window manager nobody gives the home window the keyboard back
+    // when a dialog closes, and its shortcuts would stay dead.
+    if (isWindow() && g_homeWindow && g_homeWindow != this) {
+        QTimer::singleShot(0, g_homeWindow.data(), [] {
+            QWidget* home = g_homeWindow.data();
+            // The home window is modal itself; any other modal window keeps the keyboard.
+            const QWidget* modal = QApplication::activeModalWidget();
+            if (home && home->isVisible() && !QApplication::activeWindow() &&
+                (!modal || modal == home))
+                home->activateWindow();
+        });
+    }
     emit sigvisable(false);
 }
 

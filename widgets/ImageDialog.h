@@ -23,12 +23,25 @@ public:
     QString BackgroundImage() const { return m_backgroundImage; }
     bool IsMovable() const { return m_movable; }
 
+    // The window every other top-level dialog is centred over and kept above
+    // (the home window); null for none.
+    static void SetHomeWindow(QWidget* home);
+    static QWidget* HomeWindow();
+
+    // A picture question to ask before the dialog is left (back, Escape,
+    // closing) because leaving loses the user's work; empty when nothing is lost.
+    virtual QString LeaveQuestion() const { return QString(); }
+
+    void setVisible(bool visible) override;
+
 signals:
     void sigvisable(bool visible);
     void sigmove();
 
 public slots:
     void slot_minWindow();
+    // Asks LeaveQuestion() first; a "no" keeps the dialog as it is.
+    void reject() override;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -42,6 +55,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void PlaceOverHomeWindow();
+
     QString m_backgroundImage;
     bool m_movable = false;
     bool m_pressed = false;

@@ -15,6 +15,9 @@ public:
     int CheckColumn() const { return m_checkColumn; }
     // The check box's rectangle within a section of the given rectangle.
     static QRect CheckBoxRect(const QRect& section);
+    // True when a press at x (viewport coordinates) grabs a section border to
+    // resize a column rather than pressing a section.
+    bool IsOnResizeHandle(int x) const;
 
 signals:
     void checkStausChange(bool checked);

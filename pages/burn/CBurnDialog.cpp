@@ -16,6 +16,7 @@
 #include "runtime/tools/ToolPaths.h"
 #include "widgets/CImageButton.h"
 #include "widgets/CMyComboBox.h"
+#include "widgets/EmptyListText.h"
 #include "widgets/FileDialogs.h"
 #include "widgets/FormParts.h"
 #include "widgets/Messages.h"
@@ -79,12 +80,14 @@ void CBurnDialog::BuildForm()
     m_rdvd->move(113, 83);
     m_rdvd->setChecked(true);
     m_dvdlist = MakeField<CMyComboBox>(this, "dvdlist", 135, 137, 371, 23);
+    ShowWhenEmpty(m_dvdlist, QStringLiteral("No CD/DVD burner found"));
 
     m_rusb = new QRadioButton(this);
     m_rusb->setObjectName(QStringLiteral("rusb"));
     m_rusb->setStyleSheet(radioStyle);
     m_rusb->move(113, 179);
     m_usblist = MakeField<CMyComboBox>(this, "usblist", 135, 222, 371, 23);
+    ShowWhenEmpty(m_usblist, QStringLiteral("No USB stick found"));
 
     m_ptlist = MakeField<QComboBox>(this, "ptlist", 260, 258, 246, 23);
     m_ptlist->addItems({QStringLiteral("MBR(for legacy BIOS/CSM boot)"), kGpt});
@@ -221,8 +224,13 @@ void CBurnDialog::onBurn()
 
 void CBurnDialog::BurnDisc(const QString& image)
 {
-    if (m_dvdlist->currentIndex() < 0)
+    if (m_dvdlist->currentIndex() < 0) {
+        ShowMessage(m_dvdlist->count() == 0
+                        ? QStringLiteral("No CD/DVD burner was found. Connect one, or write the "
+                                         "image to a USB stick instead.")
+                        : QStringLiteral("Please select the CD/DVD burner to write to."));
         return;
+    }
     m_progress.show();
     m_progress.DisableCancel();
     m_progress.SetRange(0, 100);

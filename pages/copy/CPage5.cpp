@@ -8,6 +8,7 @@
 #include "runtime/tools/DebugCategories.h"
 #include "runtime/tools/ToolPaths.h"
 #include "widgets/CImageButton.h"
+#include "widgets/EmptyListText.h"
 #include "widgets/FileDialogs.h"
 #include "widgets/FormParts.h"
 #include "widgets/Messages.h"
@@ -56,6 +57,7 @@ void CPage5::BuildForm()
     setWindowTitle(QStringLiteral("Dialog"));
 
     m_dvdlist = MakeField<QComboBox>(this, "dvdlist", 20, 147, 476, 26);
+    ShowWhenEmpty(m_dvdlist, QStringLiteral("No CD/DVD drive found"));
     m_eject = MakeButton(this, "eject", QStringLiteral(":/nwu/refresh"), 508, 147);
     m_formatlist = MakeField<QComboBox>(this, "formatlist", 159, 270, 191, 27);
     m_formatlist->addItem(QStringLiteral("ISO Format"));
@@ -98,8 +100,12 @@ void CPage5::OnBrowser()
 
 void CPage5::OnEject()
 {
-    if (m_dvdlist->currentIndex() < 0)
+    if (m_dvdlist->currentIndex() < 0) {
+        ShowMessage(m_dvdlist->count() == 0
+                        ? QStringLiteral("No CD/DVD drive was found, so there is no disc to eject.")
+                        : QStringLiteral("Please select the drive whose disc to eject."));
         return;
+    }
     StartDetached(ToolPaths::Resolve(ToolPaths::Cdrecord),
                   CopyCommand::EjectArguments(m_dvdlist->currentData().toString()))
         ->Start(QThread::InheritPriority);

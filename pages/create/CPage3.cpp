@@ -245,6 +245,7 @@ void CPage3::AddEntries(const QStringList& paths)
                   : m_staging.PathOf(virtualPath);
         m_copier.AddTask(source, stagedAt, CopyTask::Copy);
         m_ownCopies.insert(virtualPath, source);
+        m_unsaved = true;
     }
     UpdateTotalSize();
     Util::EndWaitCursor();
@@ -278,6 +279,7 @@ void CPage3::OnRemove()
     m_copier.AddTask(m_staging.PathOf(virtualPath), QString(), CopyTask::Delete);
     delete row; // and its descendant rows
     m_collection.Remove(virtualPath);
+    m_unsaved = true;
     UpdateTotalSize();
 }
 
@@ -523,8 +525,16 @@ void CPage3::StopCreate()
     EndSequence(false);
 }
 
+QString CPage3::LeaveQuestion() const
+{
+    const bool collected = !m_collection.root.children.isEmpty();
+    return m_unsaved && collected ? QStringLiteral(":/nwu/leave_create") : QString();
+}
+
 void CPage3::EndSequence(bool built)
 {
+    if (built)
+        m_unsaved = false;
     m_state = Idle;
     m_stopRequested = false;
     emit sigcreateended(built);

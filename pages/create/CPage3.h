@@ -53,6 +53,9 @@ public:
     QMenu* ContextMenu() const { return m_menu; }
     QString OutputPath() const { return m_outputPath; }
 
+    // Leaving asks while the collection holds entries no image was built from.
+    QString LeaveQuestion() const override;
+
 signals:
     // A build sequence has ended: built tells whether the image was made.
     void sigcreateended(bool built);
@@ -127,6 +130,7 @@ private:
     State m_state = Idle;
     bool m_stopRequested = false;
     bool m_hidingProgress = false;
+    bool m_unsaved = false; // changed since the last image was built
     QEventLoop* m_waitLoop = nullptr;
     // Entries added with a copy task of their own: virtual path -> source.
     QHash<QString, QString> m_ownCopies;

@@ -52,7 +52,11 @@ CPage4::CPage4(QWidget* parent)
     connect(&m_unpack, &EditUnpack::standoutputline, this, &CPage4::OnExtractOutput);
     connect(&m_unpack, &EditUnpack::sigfinished, this, &CPage4::OnExtractFinished);
     connect(&m_progress, &CProgressDialog::SigCancel, this, &CPage4::StopCreate);
-    connect(&m_saver, &EditSave::sigended, this, [this]() { SetButtonsEnabled(true); });
+    connect(&m_saver, &EditSave::sigended, this, [this](bool saved) {
+        if (saved)
+            m_unsaved = false;
+        SetButtonsEnabled(true);
+    });
     setObjectName(QStringLiteral("CPage4"));
 }
 
@@ -206,6 +210,7 @@ void CPage4::OnLoadISO()
     }
     // Changes to the image before are void.
     m_heldTasks.clear();
+    m_unsaved = false;
     m_ExtractProgress = 0;
     m_unpackFailed = false;
     m_unpack.Start(m_imagePath, volume, m_rockRidgeNames);
@@ -322,8 +327,14 @@ void CPage4::OnListContextMenuRequest(QPoint)
         m_menu->exec(QCursor::pos());
 }
 
+QString CPage4::LeaveQuestion() const
+{
+    return m_unsaved ? QStringLiteral(":/nwu/leave_edit") : QString();
+}
+
 void CPage4::SubmitTask(const QString& source, const QString& target, int kind)
 {
+    m_unsaved = true;
     if (m_unpack.IsRunning()) {
         m_heldTasks.append(CopyTask{kind, source, target});
         return;

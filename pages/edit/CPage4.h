@@ -63,6 +63,9 @@ public:
     int HeldTaskCount() const { return static_cast<int>(m_heldTasks.size()); }
     CFileCopy& Copier() { return m_copier; }
 
+    // Leaving asks while changes to the image are not saved.
+    QString LeaveQuestion() const override;
+
 public slots:
     virtual void OnUnzipFinished();
     virtual void OnLineOutput(QString line);
@@ -135,4 +138,5 @@ private:
     int m_ExtractProgress = 0;
     bool m_busy = false;
     bool m_unpackFailed = false;
+    bool m_unsaved = false; // changes since the load or the last save
 };

@@ -116,7 +116,11 @@ void CPage2::SetButtonsEnabled(bool enabled)
 
 void CPage2::OnLoadISO()
 {
-    const QString path = Util::OpenFileDialog(this, QStringLiteral("ISO Files(*.ISO)"));
+    LoadISO(Util::OpenFileDialog(this, QStringLiteral("ISO Files(*.ISO)")));
+}
+
+void CPage2::LoadISO(const QString& path)
+{
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return;
     m_imagePath = path;

@@ -33,6 +33,8 @@ public:
     virtual void InitializeUI();
     virtual void RefreshListView();
     virtual void AddTreeItems(Item* item, QTreeWidget* view, QTreeWidgetItem* parent);
+    // Lists the image at path, as loading it through the file dialog does.
+    void LoadISO(const QString& path);
 
     // For tests and the home window: what the page holds.
     QString ImagePath() const { return m_imagePath; }

@@ -8,7 +8,9 @@
 
 #include <QAbstractItemView>
 #include <QFileIconProvider>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTreeWidget>
 
@@ -16,6 +18,8 @@ namespace {
 
 constexpr int kItemRole = Qt::UserRole;
 constexpr int kHeaderHeight = 24;
+// A long folder shows a vertical scroll bar; the columns leave it room.
+constexpr int kScrollBarAllowance = 14;
 
 } // namespace
 
@@ -40,6 +44,29 @@ QIcon FolderIcon()
     return icon;
 }
 
+QString TimeText(const QString& time)
+{
+    static const QRegularExpression withSeconds(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"));
+    if (withSeconds.match(time).hasMatch())
+        return time.left(16);
+    return time;
+}
+
+QList<int> ColumnWidths(const QFontMetrics& metrics, int width)
+{
+    // Room for the text and the cell's margins (and the name's check box and icon).
+    const int padding = 14;
+    const int size = metrics.horizontalAdvance(QStringLiteral("1023.99 MB")) + padding;
+    const int time = metrics.horizontalAdvance(QStringLiteral("2026-12-12 21:59")) + padding;
+    // The type gives way first (its text is cut at the end), down to a short word.
+    const int minimumType = metrics.horizontalAdvance(QStringLiteral("Folder")) + padding;
+    const int type = qBound(minimumType, width - size - time - width * 2 / 5,
+                            metrics.horizontalAdvance(QStringLiteral("Document file")) + padding);
+    const int name = qMax(width / 3, width - size - time - type);
+    return {name, size, type, time};
+}
+
 SCheckBoxHeaderView* SetUpTable(QTableWidget* table)
 {
     auto* header = new SCheckBoxHeaderView(NameColumn, Qt::Horizontal, table);
@@ -49,9 +76,16 @@ SCheckBoxHeaderView* SetUpTable(QTableWidget* table)
                                       QStringLiteral("Type"), QStringLiteral("Time")});
     header->setVisible(true);
     table->verticalHeader()->setVisible(false);
-    const int width = (table->width() - 2) / ColumnCount;
+    // The user sizes the columns; a long name then scrolls sideways.
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    // The time column takes up what the others leave, so no gap shows at the right.
+    header->setStretchLastSection(true);
+    header->setMinimumSectionSize(kCheckBoxEdge + 24);
+    const int frame = 2 * table->frameWidth();
+    const QList<int> widths =
+        ColumnWidths(table->fontMetrics(), table->width() - frame - kScrollBarAllowance);
     for (int column = 0; column < ColumnCount; ++column)
-        table->setColumnWidth(column, width);
+        table->setColumnWidth(column, widths.at(column));
     QFont font = header->font();
     font.setWeight(QFont::Normal);
     header->setFont(font);
@@ -64,10 +98,10 @@ SCheckBoxHeaderView* SetUpTable(QTableWidget* table)
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setItemDelegate(new NoFocusDelegate(table));
     table->setContextMenuPolicy(Qt::CustomContextMenu);
-    // One line per row: a long name is shortened in the middle, keeping its
-    // type's extension, and shown whole as the cell's tip.
+    // One line per row: a long name is cut at its end, where the eye reads it
+    // last, and shown whole as the cell's tip.
     table->setWordWrap(false);
-    table->setTextElideMode(Qt::ElideMiddle);
+    table->setTextElideMode(Qt::ElideRight);
     return header;
 }
 
@@ -157,7 +191,7 @@ void FillTable(QTableWidget* table, Item* current, const std::function<bool(cons
         table->setItem(
             row, TypeColumn,
             new QTableWidgetItem(child->isDir ? QStringLiteral("Folder") : Util::FileType(name)));
-        table->setItem(row, TimeColumn, new QTableWidgetItem(child->time));
+        table->setItem(row, TimeColumn, new QTableWidgetItem(TimeText(child->time)));
     }
     table->setUpdatesEnabled(updates);
 }

@@ -109,22 +109,7 @@ QImage mainWindow()
 
     text(p, QRectF(20, 128, 160, 44), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
          "Everything for ISO images in one place", font(14, true), ink::Heading);
-    const struct
-    {
-        Glyph glyph;
-        const char* label;
-    } tasks[] = {{glyph::flame, "Burn to disc or USB"},
-                 {glyph::extractTo, "Extract files"},
-                 {glyph::discPlus, "Create an image"},
-                 {glyph::pencil, "Edit an image"},
-                 {glyph::twoDiscs, "Copy a disc"}};
-    qreal y = 196;
-    for (const auto& t : tasks) {
-        t.glyph(p, QRectF(22, y, 16, 16), ink::BandTeal);
-        text(p, QRectF(48, y - 2, 140, 20), Qt::AlignLeft | Qt::AlignVCenter, t.label,
-             font(12, false), ink::Text);
-        y += 34;
-    }
+    // The task list below the heading is made of buttons (sidetask()), which open their pages.
     // A faint disc outline fills the foot of the side panel. It keeps clear of the outer
     // 3 pixels, which stay visible around the edit page.
     const QPointF hub(SideWidth / 2, 470);
@@ -265,10 +250,39 @@ QImage copyPage()
     return img;
 }
 
+// One entry of the side panel's task list, a button over the panel's gradient.
+QImage sideTask(State s, const Glyph& glyph, const QString& label)
+{
+    QImage img = canvas(QSize(175, 30));
+    QPainter p(&img);
+    prepare(p);
+    if (s == State::Hover || s == State::Pressed) {
+        p.setPen(QPen(s == State::Hover ? ink::PanelBorder : QColor(QRgb(0x98CFE4)), 1));
+        p.setBrush(s == State::Hover ? alpha(Qt::white, 190) : QColor(QRgb(0xC8ECF8)));
+        p.drawRoundedRect(QRectF(0.5, 0.5, 174, 29), 6, 6);
+    }
+    const qreal dy = s == State::Pressed ? 1 : 0;
+    glyph(p, QRectF(12, 7 + dy, 16, 16), ink::BandTeal);
+    text(p, QRectF(38, 5 + dy, 130, 20), Qt::AlignLeft | Qt::AlignVCenter, label,
+         font(12, s != State::Normal), s == State::Normal ? ink::Text : ink::Heading);
+    return img;
+}
+
+void addSideTask(Catalog& c, const QString& base, const Glyph& glyph, const QString& label)
+{
+    addStates(c, base, {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")},
+              [=](State s) { return sideTask(s, glyph, label); });
+}
+
 } // namespace
 
 void addBackgrounds(Catalog& c)
 {
+    addSideTask(c, "sideburn", glyph::flame, "Burn to disc or USB");
+    addSideTask(c, "sideextract", glyph::extractTo, "Extract files");
+    addSideTask(c, "sidecreate", glyph::discPlus, "Create an image");
+    addSideTask(c, "sideedit", glyph::pencil, "Edit an image");
+    addSideTask(c, "sidecopy", glyph::twoDiscs, "Copy a disc");
     c.push_back({"main", mainWindow});
     c.push_back({"page1", burnPage});
     c.push_back({"page2", extractPage});

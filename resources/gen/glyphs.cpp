@@ -436,6 +436,53 @@ void logo(QPainter& p, const QRectF& box)
     p.restore();
 }
 
+QByteArray logoSvg()
+{
+    // The same shapes as logo() and discArt() for the box (1, 1, 62, 62); the
+    // faint rainbow sheen of the disc is left out.
+    const qreal w = 62;
+    const qreal radius = w * 0.22;
+    const qreal c = 32;
+    const qreal r = (w - 2 * w * 0.13) / 2;
+    const auto n = [](qreal v) { return QByteArray::number(v, 'f', 2); };
+    const auto hex = [](const QColor& color) { return color.name().toLatin1(); };
+    QByteArray svg;
+    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\" "
+           "viewBox=\"0 0 64 64\">\n";
+    svg += "  <defs>\n";
+    svg += "    <linearGradient id=\"band\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\">"
+           "<stop offset=\"0\" stop-color=\"" +
+           hex(ink::BandDeep) + "\"/><stop offset=\"1\" stop-color=\"" + hex(ink::BandTeal) +
+           "\"/></linearGradient>\n";
+    svg += "    <linearGradient id=\"sheen\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\">"
+           "<stop offset=\"0\" stop-color=\"#ffffff\" stop-opacity=\"0.18\"/>"
+           "<stop offset=\"1\" stop-color=\"#ffffff\" stop-opacity=\"0\"/></linearGradient>\n";
+    svg += "    <radialGradient id=\"silver\" cx=\"0.5\" cy=\"0.5\" r=\"0.5\">"
+           "<stop offset=\"0\" stop-color=\"#ffffff\"/>"
+           "<stop offset=\"1\" stop-color=\"#d5e6ef\"/></radialGradient>\n";
+    svg += "    <clipPath id=\"upper\"><rect x=\"1\" y=\"1\" width=\"62\" height=\"" + n(w * 0.55) +
+           "\"/></clipPath>\n";
+    svg += "  </defs>\n";
+    svg += "  <rect x=\"1\" y=\"1\" width=\"62\" height=\"62\" rx=\"" + n(radius) +
+           "\" fill=\"url(#band)\"/>\n";
+    svg += "  <rect x=\"1\" y=\"1\" width=\"62\" height=\"62\" rx=\"" + n(radius) +
+           "\" fill=\"url(#sheen)\" clip-path=\"url(#upper)\"/>\n";
+    const auto circle = [&](qreal radiusOf, const QByteArray& fill, const QByteArray& stroke,
+                            qreal strokeWidth) {
+        QByteArray out = "  <circle cx=\"" + n(c) + "\" cy=\"" + n(c) + "\" r=\"" + n(radiusOf) +
+                         "\" fill=\"" + fill + "\"";
+        if (!stroke.isEmpty())
+            out += " stroke=\"" + stroke + "\" stroke-width=\"" + n(strokeWidth) + "\"";
+        return out + "/>\n";
+    };
+    svg += circle(r - 0.5, "url(#silver)", "#8faaba", std::max<qreal>(1, r / 40));
+    svg += circle(r * 0.36, "#f1f7fa", "#b7cad5", std::max<qreal>(1, r / 50));
+    svg += circle(r * 0.22, "#c9d9e2", "#b7cad5", std::max<qreal>(1, r / 50));
+    svg += circle(r * 0.12, hex(ink::BandDeep), QByteArray(), 0);
+    svg += "</svg>\n";
+    return svg;
+}
+
 void badge(QPainter& p, const QRectF& box, Badge kind)
 {
     const qreal w = box.width();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QColor>
 #include <QPainter>
 #include <QRectF>
@@ -37,6 +38,8 @@ void magnifier(QPainter& p, const QRectF& box, const QColor& c);
 void discArt(QPainter& p, const QRectF& box, const QColor& hole);
 void usbArt(QPainter& p, const QRectF& box);
 void logo(QPainter& p, const QRectF& box);
+// The logo as an SVG document of 64 x 64 units, drawn like logo() in (1, 1, 62, 62).
+QByteArray logoSvg();
 enum class Badge
 {
     Warning,

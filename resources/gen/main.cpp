@@ -1,9 +1,11 @@
 // Draws every picture of the program into a folder, with the resource list that bundles them.
 #include "catalog.h"
+#include "glyphs.h"
 
 #include <QDir>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QSaveFile>
 #include <QSet>
 
@@ -56,14 +58,47 @@ QStringList readNames(const QString& path)
     return names;
 }
 
+// Every picture twice: "name" and "name@2x", the second for screens scaled above 100%.
 QByteArray resourceList(QStringList names)
 {
     names.sort();
     QByteArray out = "<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n<qresource prefix=\"/nwu\">\n";
-    for (const QString& name : names)
-        out += "    <file alias=\"" + name.toUtf8() + "\">" + name.toUtf8() + ".png</file>\n";
+    for (const QString& name : names) {
+        for (const char* suffix : {"", "@2x"}) {
+            const QByteArray file = name.toUtf8() + QByteArray(suffix);
+            out += "    <file alias=\"" + file + "\">" + file + ".png</file>\n";
+        }
+    }
     out += "</qresource>\n</RCC>\n";
     return out;
+}
+
+// The application icon for the desktop's icon theme: the logo at the sizes
+// menus and launchers ask for, and as a scalable drawing.
+int writeIcons(const QDir& out)
+{
+    for (const int side : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
+        const QString folder = QStringLiteral("hicolor/%1x%1/apps").arg(side);
+        if (!out.mkpath(folder))
+            return fail(QStringLiteral("cannot create %1").arg(out.filePath(folder)));
+        QImage img(side, side, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        {
+            QPainter p(&img);
+            pg::prepare(p);
+            const qreal margin = side / 64.0;
+            pg::glyph::logo(p, QRectF(margin, margin, side - 2 * margin, side - 2 * margin));
+        }
+        const QString path = out.filePath(folder + QStringLiteral("/orvane.png"));
+        if (!img.save(path, "PNG"))
+            return fail(QStringLiteral("cannot write %1").arg(path));
+    }
+    const QString folder = QStringLiteral("hicolor/scalable/apps");
+    QSaveFile svg(out.filePath(folder + QStringLiteral("/orvane.svg")));
+    if (!out.mkpath(folder) || !svg.open(QIODevice::WriteOnly) ||
+        svg.write(pg::glyph::logoSvg()) < 0 || !svg.commit())
+        return fail(QStringLiteral("cannot write %1").arg(svg.fileName()));
+    return 0;
 }
 
 } // namespace
@@ -72,8 +107,11 @@ int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 3 && args[1] == QLatin1String("--icons"))
+        return writeIcons(QDir(args[2]));
     if (args.size() != 3)
-        return fail(QStringLiteral("usage: orvane_picturegen OUTPUT_FOLDER NAME_LIST"));
+        return fail(QStringLiteral("usage: orvane_picturegen OUTPUT_FOLDER NAME_LIST\n"
+                                   "       orvane_picturegen --icons OUTPUT_FOLDER"));
     const QDir out(args[1]);
     const QStringList names = readNames(args[2]);
     if (names.isEmpty())
@@ -106,12 +144,17 @@ int main(int argc, char** argv)
 
     if (!QDir().mkpath(out.path()))
         return fail(QStringLiteral("cannot create %1").arg(out.path()));
-    for (const pg::Picture& picture : catalog) {
-        const QImage image = picture.draw();
-        const QString path = out.filePath(picture.name + QStringLiteral(".png"));
-        if (image.isNull() || !image.save(path, "PNG"))
-            return fail(QStringLiteral("cannot write %1").arg(path));
+    for (const int scale : {1, 2}) {
+        pg::setScale(scale);
+        const QString suffix = scale == 1 ? QStringLiteral(".png") : QStringLiteral("@2x.png");
+        for (const pg::Picture& picture : catalog) {
+            const QImage image = picture.draw();
+            const QString path = out.filePath(picture.name + suffix);
+            if (image.isNull() || !image.save(path, "PNG"))
+                return fail(QStringLiteral("cannot write %1").arg(path));
+        }
     }
+    pg::setScale(1);
     QSaveFile qrc(out.filePath(QStringLiteral("nwu.qrc")));
     if (!qrc.open(QIODevice::WriteOnly) || qrc.write(resourceList(names)) < 0 || !qrc.commit())
         return fail(QStringLiteral("cannot write %1").arg(qrc.fileName()));

@@ -105,6 +105,16 @@ void addMessages(Catalog& c)
                      return message(Badge::Warning, "The USB stick will be formatted",
                                     "Everything on it will be erased. Do you want to continue?");
                  }});
+    c.push_back({"leave_edit", [] {
+                     return message(Badge::Warning, "Leave without saving?",
+                                    "The changes to this image are not saved. Press OK to "
+                                    "leave the page and lose them.");
+                 }});
+    c.push_back({"leave_create", [] {
+                     return message(Badge::Warning, "Leave without creating the image?",
+                                    "The files you collected are forgotten when you leave. "
+                                    "Press OK to leave the page.");
+                 }});
     c.push_back({"select_files_extract", [] {
                      return message(Badge::Info, "Nothing selected",
                                     "Tick the files and folders you want to extract first.");

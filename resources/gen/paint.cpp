@@ -7,9 +7,24 @@
 
 namespace pg {
 
+namespace {
+int g_scale = 1;
+}
+
+void setScale(int scale)
+{
+    g_scale = scale;
+}
+
+int scale()
+{
+    return g_scale;
+}
+
 QImage canvas(QSize size)
 {
-    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    QImage img(size * g_scale, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(g_scale);
     img.fill(Qt::transparent);
     return img;
 }

@@ -46,6 +46,12 @@ enum class State
 // A glyph draws itself into a box in one colour.
 using Glyph = std::function<void(QPainter&, const QRectF&, const QColor&)>;
 
+// Pictures are drawn in their own pixels and stored at 1x and 2x: a canvas of
+// scale 2 has twice the pixels and a device pixel ratio of 2, so drawing code
+// never sees the scale.
+void setScale(int scale);
+int scale();
+
 QImage canvas(QSize size);
 void prepare(QPainter& p);
 

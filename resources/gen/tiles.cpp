@@ -1,6 +1,8 @@
 #include "catalog.h"
 #include "glyphs.h"
 
+#include <cmath>
+
 namespace pg {
 
 namespace {
@@ -113,20 +115,28 @@ QImage burnTile(State s)
          "Write an image to a CD or DVD, or make a bootable USB stick.", font(13, false),
          alpha(Qt::white, 225));
 
-    // Two chips name the targets.
-    const auto chip = [&](qreal cx, const Glyph& icon, const QString& label) {
-        const QFont f = font(12, true);
-        const qreal w = 10 + 16 + 6 + textWidth(f, label) + 12;
-        const QRectF r(cx, 148 + dy, w, 26);
-        p.setPen(QPen(alpha(Qt::white, 90), 1));
-        p.setBrush(alpha(Qt::white, 30));
-        p.drawRoundedRect(r, 13, 13);
-        icon(p, QRectF(r.left() + 10, r.top() + 5, 16, 16), Qt::white);
-        text(p, r.adjusted(32, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, label, f, Qt::white);
-        return r.right();
-    };
-    const qreal next = chip(x, glyph::disc, "CD / DVD");
-    chip(next + 8, glyph::usb, "USB stick");
+    // The two chips that name the targets are buttons of their own (chip()), laid over
+    // the tile at (196, 148).
+    return img;
+}
+
+// A chip on the burn tile: it opens the burn page in its mode.
+QImage chip(State s, const Glyph& icon, const QString& label)
+{
+    const QFont f = font(12, true);
+    const QSize size(int(std::ceil(10 + 16 + 6 + textWidth(f, label) + 12)) + 1, 27);
+    QImage img = canvas(size);
+    QPainter p(&img);
+    prepare(p);
+    const qreal dy = s == State::Pressed ? 1 : 0;
+    const QRectF r(0.5, 0.5 + dy, size.width() - 1, 25);
+    const int fill = s == State::Hover ? 70 : (s == State::Pressed ? 20 : 30);
+    const int border = s == State::Hover ? 210 : (s == State::Pressed ? 150 : 90);
+    p.setPen(QPen(alpha(Qt::white, border), s == State::Normal ? 1 : 1.4));
+    p.setBrush(s == State::Pressed ? alpha(ink::BandDeep, 90) : alpha(Qt::white, fill));
+    p.drawRoundedRect(r, 12.5, 12.5);
+    icon(p, QRectF(r.left() + 9.5, r.top() + 4.5, 16, 16), Qt::white);
+    text(p, r.adjusted(31.5, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, label, f, Qt::white);
     return img;
 }
 
@@ -141,6 +151,8 @@ void addTask(Catalog& c, const QString& base, QSize size, const Glyph& glyph, co
 void addTiles(Catalog& c)
 {
     addStates(c, "mburn", Three, burnTile);
+    addStates(c, "chipdisc", Three, [](State s) { return chip(s, glyph::disc, "CD / DVD"); });
+    addStates(c, "chipusb", Three, [](State s) { return chip(s, glyph::usb, "USB stick"); });
     addTask(c, "Extract", QSize(206, 220), glyph::extractTo, "Extract",
             "Take files and folders out of an image.");
     addTask(c, "Create", QSize(208, 219), glyph::discPlus, "Create",

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QRegularExpression>
+#include <QStringList>
 
 namespace {
 QMutex logMutex;
@@ -27,17 +29,26 @@ void WriteLog(const QString& message)
 {
     if (!QFileInfo::exists(LogSwitchPath()))
         return;
+    // One time-stamped line per line of the message: a message's own line
+    // breaks (a tool line ending in "\r\n", a two-line notice) make no blank
+    // or unstamped lines.
+    const QStringList parts =
+        message.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return;
     const QString path = LogFilePath();
     const QString stamp =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    const QByteArray line = (stamp + QLatin1Char(' ') + message + QLatin1Char('\n')).toLocal8Bit();
+    QByteArray lines;
+    for (const QString& part : parts)
+        lines += (stamp + QLatin1Char(' ') + part + QLatin1Char('\n')).toLocal8Bit();
 
     // One lock around open, write and close, so lines of concurrent writers never interleave.
     QMutexLocker lock(&logMutex);
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite | QIODevice::Append))
         return;
-    file.write(line);
+    file.write(lines);
     file.close();
 }
 

@@ -6,8 +6,6 @@
 #include <QDebug>
 #include <QFile>
 
-#include <cstdio>
-
 namespace Util {
 
 int Read(QDataStream& stream, qint64 offset, qint64 size, char* buffer)
@@ -63,8 +61,9 @@ bool ExtractEntry(const QString& outputPath, QDataStream& stream, const QByteArr
     const bool diskette =
         boot.mediaType >= ElTorito::Diskette12 && boot.mediaType <= ElTorito::Diskette288;
     if (diskette && virtualSectors != boot.sectorCount)
-        std::printf("  Sector count to read: %d (%d bytes)\n", int(virtualSectors), int(bytes));
-    std::fflush(stdout);
+        qDebug().noquote() << QStringLiteral("  Sector count to read: %1 (%2 bytes)")
+                                  .arg(virtualSectors)
+                                  .arg(bytes);
 
     QByteArray buffer(bytes, Qt::Uninitialized);
     if (Read(stream, qint64(boot.loadRba) * ElTorito::SectorSize, bytes, buffer.data()) != ReadOk)

@@ -392,7 +392,11 @@ private slots:
         Child<QLineEdit>(page, "isofile")->setText(world.image);
         QFile::remove(world.argsFile);
         page.onBurn();
-        QVERIFY(world.user.Questions().isEmpty());
+        // Said, not silent: the empty list and the press both tell.
+        QCOMPARE(Child<CMyComboBox>(page, "dvdlist")->placeholderText(),
+                 QStringLiteral("No CD/DVD burner found"));
+        QCOMPARE(world.user.Texts(), QStringList{"No CD/DVD burner was found. Connect one, or "
+                                                 "write the image to a USB stick instead."});
         QVERIFY(!page.Progress().isVisible());
         QVERIFY(!QFile::exists(world.argsFile));
     }

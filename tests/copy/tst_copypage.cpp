@@ -332,11 +332,16 @@ private slots:
         }
         QFile::remove(world.argsFile);
         page.OnEject();
-        if (drives)
+        if (drives) {
             QTRY_COMPARE(world.RecordedArgs(), (QStringList{"-dev=1,1,0", "-eject"}));
-        else
+            QVERIFY(world.user.Questions().isEmpty());
+        } else {
+            // Said, not silent.
             QVERIFY(!QFile::exists(world.argsFile));
-        QVERIFY(world.user.Questions().isEmpty());
+            QCOMPARE(world.user.Texts(),
+                     QStringList{"No CD/DVD drive was found, so there is no disc to eject."});
+            QCOMPARE(DriveList(page)->placeholderText(), QStringLiteral("No CD/DVD drive found"));
+        }
     }
 
     // The progress dialog was closed with Escape and start pressed again: the

@@ -277,10 +277,10 @@ private slots:
         QTableWidget* table = Table(page);
         QCOMPARE(table->columnCount(), 4);
         const QStringList labels{"File Name", " Size", "Type", "Time"};
-        for (int column = 0; column < 4; ++column) {
+        for (int column = 0; column < 4; ++column)
             QCOMPARE(table->horizontalHeaderItem(column)->text(), labels.at(column));
-            QCOMPARE(table->columnWidth(column), 107);
-        }
+        // The name gets the room (tests/widgets/tst_itemtables has the rule).
+        QVERIFY(table->columnWidth(0) > table->columnWidth(2));
         QVERIFY(qobject_cast<SCheckBoxHeaderView*>(table->horizontalHeader()));
         QVERIFY(table->verticalHeader()->isHidden());
         QCOMPARE(table->selectionBehavior(), QAbstractItemView::SelectRows);
@@ -321,7 +321,8 @@ private slots:
                               "my notes.txt", "readme.txt", QStringLiteral("Übersicht ä ö.txt")}));
         const int readme = RowOf(table, QStringLiteral("readme.txt"));
         QCOMPARE(table->item(readme, 1)->text(), Util::SizeText(15));
-        QCOMPARE(table->item(readme, 3)->text().size(), 19);
+        // To the minute: "2026-12-12 21:59".
+        QCOMPARE(table->item(readme, 3)->text().size(), 16);
         QCOMPARE(table->item(readme, 0)->checkState(), Qt::Unchecked);
         const int boot = RowOf(table, QStringLiteral("boot"));
         QCOMPARE(table->item(boot, 1)->text(), QString());

@@ -37,6 +37,8 @@ const QList<Set>& sets()
         {"insufficient_space", Single, {420, 188}},
         {"format_usb", Single, {420, 188}},
         {"select_files_extract", Single, {420, 188}},
+        {"leave_edit", Single, {420, 188}},
+        {"leave_create", Single, {420, 188}},
         {"close", Single, {3 * 28, 25}},
         {"minimize", Single, {3 * 28, 25}},
         {"menu", Single, {3 * 28, 25}},
@@ -47,6 +49,13 @@ const QList<Set>& sets()
         {"Create", Three, {208, 219}},
         {"Edit", Three, {210, 219}},
         {"Copy-Disc", Three, {206, 219}},
+        {"chipdisc", Three, {}},
+        {"chipusb", Three, {}},
+        {"sideburn", Three, {175, 30}},
+        {"sideextract", Three, {175, 30}},
+        {"sidecreate", Three, {175, 30}},
+        {"sideedit", Three, {175, 30}},
+        {"sidecopy", Three, {175, 30}},
         {"close_small", ThreeUnderscore, {28, 25}},
         {"OK", Three, {90, 21}},
         {"OK", ThreeUnderscore, {92, 22}},
@@ -95,6 +104,8 @@ private slots:
     void setLoadsAtOneSize_data();
     void setLoadsAtOneSize();
     void bundleHoldsNothingElse();
+    void sharpTwinAtTwiceTheSize_data();
+    void sharpTwinAtTwiceTheSize();
     void familySharesOneSize_data();
     void familySharesOneSize();
     void fitsBesideItsNeighbours_data();
@@ -133,11 +144,50 @@ void tst_Pictures::bundleHoldsNothingElse()
     QStringList expected;
     for (const Set& set : sets())
         for (const QString& suffix : set.suffixes)
-            expected << set.base + suffix;
+            expected << set.base + suffix << set.base + suffix + QStringLiteral("@2x");
     QStringList actual = QDir(":/nwu").entryList(QDir::Files);
     expected.sort();
     actual.sort();
     QCOMPARE(actual, expected);
+}
+
+void tst_Pictures::sharpTwinAtTwiceTheSize_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const Set& set : sets())
+        for (const QString& suffix : set.suffixes)
+            QTest::newRow(qPrintable(set.base + suffix)) << set.base + suffix;
+}
+
+void tst_Pictures::sharpTwinAtTwiceTheSize()
+{
+    // Screens scaled above 100% paint "name@2x": the same picture drawn at twice the
+    // pixels, so its text and edges stay sharp, with the same shape.
+    QFETCH(QString, name);
+    const QImage plain(":/nwu/" + name);
+    const QImage sharp(":/nwu/" + name + QStringLiteral("@2x"));
+    QVERIFY(!plain.isNull());
+    QVERIFY(!sharp.isNull());
+    QCOMPARE(sharp.size(), plain.size() * 2);
+    // The outline (what is painted at all) agrees pixel for pixel: a 2x2 block of the
+    // sharp picture is empty exactly where the plain pixel is, give or take the soft
+    // edges of antialiasing.
+    int disagreements = 0;
+    int painted = 0;
+    for (int y = 0; y < plain.height(); ++y) {
+        for (int x = 0; x < plain.width(); ++x) {
+            const int a = qAlpha(plain.pixel(x, y));
+            int b = 0;
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx)
+                    b += qAlpha(sharp.pixel(2 * x + dx, 2 * y + dy));
+            b /= 4;
+            painted += a > 0;
+            disagreements += (a > 200 && b < 56) || (a < 56 && b > 200);
+        }
+    }
+    QVERIFY2(disagreements <= qMax(4, painted / 50),
+             qPrintable(QStringLiteral("%1 of %2 pixels differ").arg(disagreements).arg(painted)));
 }
 
 void tst_Pictures::familySharesOneSize_data()

@@ -434,8 +434,8 @@ void TestRunner::logsCommandLineAndLines()
     QVERIFY2(messages.contains(program + QStringLiteral(" a b c ")),
              qPrintable(messages.join('|')));
     const qsizetype command = messages.indexOf(program + QStringLiteral(" a b c "));
-    // Each output line keeps its own line feed, so an empty line follows it.
-    QCOMPARE(messages.mid(command + 1, 4), (QStringList{"[a b]", "", "[c]", ""}));
+    // Each output line keeps its own line feed, but the log makes no blank line of it.
+    QCOMPARE(messages.mid(command + 1, 3), (QStringList{"[a b]", "[c]", ""}));
 }
 
 void TestRunner::realSevenZipLinesCarryNoBackspaces()

@@ -180,11 +180,76 @@ private slots:
         // Released after the cursor left: no click.
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(button, &leave);
-        QApplication::sendEvent(button, &release);
+        const QPoint outside(40, 12);
+        QMouseEvent releaseOutside(QEvent::MouseButtonRelease, outside, outside,
+                                   button->mapToGlobal(outside), b, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(button, &releaseOutside);
         QCOMPARE(plain.count(), 1);
 
         button->setEnabled(false);
         QVERIFY(!TestClicks::Click(button));
+    }
+
+    void clicksWithoutEnterEvent_data()
+    {
+        // A dialog that opens under the pointer gets no enter event from some
+        // window managers; a press and release inside must still click.
+        QTest::addColumn<QPoint>("pressAt");
+        QTest::addColumn<QPoint>("releaseAt");
+        QTest::addColumn<int>("clicks");
+        QTest::newRow("press and release inside") << QPoint(14, 12) << QPoint(14, 12) << 1;
+        QTest::newRow("moved within before release") << QPoint(3, 3) << QPoint(25, 22) << 1;
+        QTest::newRow("dragged out before release") << QPoint(14, 12) << QPoint(29, 12) << 0;
+        QTest::newRow("released above") << QPoint(14, 12) << QPoint(14, -1) << 0;
+    }
+
+    void clicksWithoutEnterEvent()
+    {
+        QFETCH(QPoint, pressAt);
+        QFETCH(QPoint, releaseAt);
+        QFETCH(int, clicks);
+        QWidget window;
+        window.resize(200, 100);
+        auto* button = new CImageButton(&window);
+        button->SetImage(Picture(QStringLiteral("ne"), QSize(28, 25), m_colours.mid(0, 3)), 3);
+        button->move(50, 40);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QSignalSpy clicked(button, qOverload<>(&CImageButton::clicked));
+        QCursor::setPos(button->mapToGlobal(pressAt));
+        QMouseEvent press(QEvent::MouseButtonPress, pressAt, pressAt, button->mapToGlobal(pressAt),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(button, &press);
+        QCursor::setPos(button->mapToGlobal(releaseAt));
+        QMouseEvent release(QEvent::MouseButtonRelease, releaseAt, releaseAt,
+                            button->mapToGlobal(releaseAt), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(button, &release);
+        QCOMPARE(clicked.count(), clicks);
+    }
+
+    void hoverFollowsMovesWithoutEnterEvent()
+    {
+        QWidget window;
+        window.resize(200, 100);
+        auto* button = new CImageButton(&window);
+        button->SetImage(Picture(QStringLiteral("mv"), QSize(28, 25), m_colours.mid(0, 3)), 3);
+        button->move(50, 40);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(button->hasMouseTracking());
+        // Earlier tests may leave a button held in the toolkit's view; a held
+        // button would paint the pressed frame.
+        for (const Qt::MouseButton held : {Qt::LeftButton, Qt::RightButton}) {
+            if (QGuiApplication::mouseButtons() & held)
+                QTest::mouseRelease(&window, held, Qt::NoModifier, QPoint(1, 1));
+        }
+        const QPoint local(14, 12);
+        QCursor::setPos(button->mapToGlobal(local));
+        QMouseEvent move(QEvent::MouseMove, local, local, button->mapToGlobal(local), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(button, &move);
+        QCOMPARE(Painted(button), QColor(Qt::green));
     }
 
     void dialogFollowsTheDrag_data()

@@ -7,15 +7,26 @@
 #include "pages/extract/CPage2.h"
 #include "platform/DeviceWatcher.h"
 #include "tests/support/Clicks.h"
+#include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TestEnv.h"
+#include "tests/widgets/ModalDriver.h"
 #include "widgets/CImageButton.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
+#include <QProcess>
+#include <QRadioButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 class TestMainWindow : public QObject
 {
@@ -95,10 +106,15 @@ private slots:
         QVERIFY(!page->IsMovable());
         QCOMPARE(page->geometry(), geometry);
 
-        // Escape rejects the page: it hides, stays a child, the home window stays.
-        QTest::keyClick(page, Qt::Key_Escape);
+        // The page has the keyboard: Escape, sent where a key press goes, rejects
+        // the page. It hides and stays a child; the home window stays.
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus && (focus == page || page->isAncestorOf(focus)));
+        QTest::keyClick(focus, Qt::Key_Escape);
         QVERIFY(!page->isVisible());
         QVERIFY(window.isVisible());
+        // The keyboard is the home window's again: its Escape would end the program.
+        QCOMPARE(QApplication::focusWidget(), &window);
 
         // A second click makes a new page object; the first stays hidden.
         QVERIFY(TestClicks::Click(Button(window, tile.constData())));
@@ -109,6 +125,206 @@ private slots:
 
         QVERIFY(TestClicks::Click(pages.last()->findChild<CImageButton*>(QStringLiteral("back"))));
         QVERIFY(!pages.last()->isVisible());
+    }
+
+    void sideEntriesAndChipsOpenTheirTasks_data()
+    {
+        QTest::addColumn<QByteArray>("button");
+        QTest::addColumn<QByteArray>("pageClass");
+        QTest::addColumn<bool>("usbMode");
+        QTest::newRow("side: burn") << QByteArray("sideburn") << QByteArray("CBurnDialog") << false;
+        QTest::newRow("side: extract")
+            << QByteArray("sideextract") << QByteArray("CPage2") << false;
+        QTest::newRow("side: create") << QByteArray("sidecreate") << QByteArray("CPage3") << false;
+        QTest::newRow("side: edit") << QByteArray("sideedit") << QByteArray("CPage4") << false;
+        QTest::newRow("side: copy") << QByteArray("sidecopy") << QByteArray("CPage5") << false;
+        QTest::newRow("chip: CD / DVD")
+            << QByteArray("chipdisc") << QByteArray("CBurnDialog") << false;
+        QTest::newRow("chip: USB stick")
+            << QByteArray("chipusb") << QByteArray("CBurnDialog") << true;
+    }
+
+    void sideEntriesAndChipsOpenTheirTasks()
+    {
+        QFETCH(QByteArray, button);
+        QFETCH(QByteArray, pageClass);
+        QFETCH(bool, usbMode);
+        TestEnv env;
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        CImageButton* entry = Button(window, button.constData());
+        QVERIFY(entry);
+        QCOMPARE(entry->cursor().shape(), Qt::PointingHandCursor);
+        QVERIFY(TestClicks::Click(entry));
+        ImageDialog* page = window.VisiblePage();
+        QVERIFY(page);
+        QCOMPARE(page->metaObject()->className(), pageClass.constData());
+        if (pageClass == "CBurnDialog") {
+            QCOMPARE(page->findChild<QRadioButton*>(QStringLiteral("rusb"))->isChecked(), usbMode);
+            QCOMPARE(page->findChild<QRadioButton*>(QStringLiteral("rdvd"))->isChecked(), !usbMode);
+        }
+    }
+
+    void chipsSitOnTheBurnTile()
+    {
+        MainWindow window;
+        CImageButton* tile = Button(window, "burn");
+        CImageButton* disc = Button(window, "chipdisc");
+        CImageButton* usb = Button(window, "chipusb");
+        QCOMPARE(disc->parentWidget(), tile);
+        QCOMPARE(disc->pos(), QPoint(196, 148));
+        QCOMPARE(usb->pos(), QPoint(196 + disc->width() + 8, 148));
+        QVERIFY(tile->rect().contains(usb->geometry()));
+    }
+
+    void imageFromOutsideOpensTheExtractPage()
+    {
+        TestEnv env;
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("src"));
+        QVERIFY(QDir().mkpath(source));
+        QFile file(source + QStringLiteral("/hello.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("hello") == 5);
+        file.close();
+        const QString image = dir.filePath(QStringLiteral("dropped.iso"));
+        QCOMPARE(QProcess::execute(QStringLiteral("genisoimage"),
+                                   {QStringLiteral("-quiet"), QStringLiteral("-o"), image, source}),
+                 0);
+
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(window.acceptDrops());
+
+        // A drop of one local file, as a file manager sends it.
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(image)});
+        QDragEnterEvent enter(QPoint(400, 300), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(&window, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(400, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &drop);
+        auto* page = qobject_cast<CPage2*>(window.VisiblePage());
+        QVERIFY(page);
+        QCOMPARE(page->ImagePath(), image);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->IsListing(), 20000);
+        QVERIFY(page->Tree().root.children.Find(QStringLiteral("hello.txt")) ||
+                page->Tree().root.children.Find(QStringLiteral("HELLO.TXT")));
+
+        // The command line's way: a second image replaces the shown page.
+        window.OpenImage(image);
+        auto* second = qobject_cast<CPage2*>(window.VisiblePage());
+        QVERIFY(second && second != page);
+        QVERIFY(!page->isVisible());
+        QCOMPARE(second->ImagePath(), image);
+        QTRY_VERIFY_WITH_TIMEOUT(!second->IsListing(), 20000);
+
+        // Folders and several files are no image.
+        QMimeData folder;
+        folder.setUrls({QUrl::fromLocalFile(dir.path())});
+        QDragEnterEvent folderEnter(QPoint(400, 300), Qt::CopyAction, &folder, Qt::LeftButton,
+                                    Qt::NoModifier);
+        folderEnter.setAccepted(false);
+        QApplication::sendEvent(&window, &folderEnter);
+        QVERIFY(!folderEnter.isAccepted());
+    }
+
+    void missingImageIsSaid()
+    {
+        TestEnv env;
+        ScriptedPrompter user;
+        MainWindow window;
+        window.OpenImage(QStringLiteral("/nonexistent/disc.iso"));
+        QCOMPARE(user.Texts(),
+                 QStringList{"/nonexistent/disc.iso cannot be opened: there is no such file."});
+        QVERIFY(!window.VisiblePage());
+    }
+
+    void leavingUnsavedWorkAsksFirst_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("left");
+        QTest::newRow("OK leaves") << 1 << true;
+        QTest::newRow("cancel stays") << 0 << false;
+    }
+
+    void leavingUnsavedWorkAsksFirst()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, left);
+        TestEnv env;
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("collected.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        ScriptedPrompter user;
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.onCreate();
+        auto* page = qobject_cast<CPage3*>(window.VisiblePage());
+        QVERIFY(page);
+        // An empty collection is left without a question.
+        QVERIFY(page->LeaveQuestion().isEmpty());
+        user.AnswerOpenFiles({file.fileName()});
+        page->OnAddFile();
+        QCOMPARE(page->LeaveQuestion(), QStringLiteral(":/nwu/leave_create"));
+
+        // The home window's x button asks about the shown page's work too.
+        user.AnswerAskWithImage(0);
+        window.onClose();
+        QVERIFY(window.isVisible());
+
+        user.AnswerAskWithImage(answer);
+        QVERIFY(TestClicks::Click(page->findChild<CImageButton*>(QStringLiteral("back"))));
+        QCOMPARE(!page->isVisible(), left);
+        QCOMPARE(user.Asked(ScriptedPrompter::Kind::AskWithImage).size(), 2);
+        QCOMPARE(user.Asked(ScriptedPrompter::Kind::AskWithImage).last().picture,
+                 QStringLiteral(":/nwu/leave_create"));
+    }
+
+    void editChangesAskBeforeLeaving()
+    {
+        TestEnv env;
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("src"));
+        QVERIFY(QDir().mkpath(source));
+        const QString image = dir.filePath(QStringLiteral("edit.iso"));
+        QCOMPARE(QProcess::execute(QStringLiteral("genisoimage"),
+                                   {QStringLiteral("-quiet"), QStringLiteral("-o"), image, source}),
+                 0);
+        ScriptedPrompter user;
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.onEdit();
+        auto* page = qobject_cast<CPage4*>(window.VisiblePage());
+        QVERIFY(page);
+        user.AnswerOpenFile(image);
+        page->OnLoadISO();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->IsListing() && !page->IsUnpacking(), 30000);
+        // A loaded image is no work of the user's yet.
+        QVERIFY(page->LeaveQuestion().isEmpty());
+
+        user.AnswerName(QStringLiteral("fresh"));
+        page->OnNew();
+        QCOMPARE(page->LeaveQuestion(), QStringLiteral(":/nwu/leave_edit"));
+        // Escape where the keyboard is: asked, and "cancel" keeps the page.
+        user.AnswerAskWithImage(0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(page->isVisible());
+        QCOMPARE(user.Asked(ScriptedPrompter::Kind::AskWithImage).size(), 1);
+
+        // Loading the image again voids the changes: leaving asks nothing.
+        user.AnswerOpenFile(image);
+        page->OnLoadISO();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->IsListing() && !page->IsUnpacking(), 30000);
+        QVERIFY(page->LeaveQuestion().isEmpty());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!page->isVisible());
+        QCOMPARE(user.Asked(ScriptedPrompter::Kind::AskWithImage).size(), 1);
     }
 
     void deviceChangesReachEveryDrivePage()
@@ -179,6 +395,28 @@ private slots:
         QCOMPARE(spy.count(), expectedSignals);
     }
 
+    void helpShortcutsWorkWithoutTheMenu()
+    {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QStringList shortcuts;
+        for (QAction* action : window.actions()) {
+            shortcuts << action->shortcut().toString();
+            QCOMPARE(action->shortcutContext(), Qt::WindowShortcut);
+        }
+        QCOMPARE(shortcuts, QStringList({"Ctrl+H", "Ctrl+U", "Ctrl+E"}));
+        bool aboutShown = false;
+        ModalDriver::OnNextModal([&](QWidget* modal) {
+            aboutShown = qobject_cast<CAboutusDialog*>(modal) != nullptr;
+            QCOMPARE(modal->pos(), window.pos() + QPoint((860 - 420) / 2, (580 - 188) / 2));
+            qobject_cast<QDialog*>(modal)->reject();
+        });
+        QTest::keyClick(&window, Qt::Key_U, Qt::ControlModifier);
+        QVERIFY(aboutShown);
+        QVERIFY(!MainWindow::HelpMenu() || !MainWindow::HelpMenu()->isVisible());
+    }
+
     void helpMenuIsRebuiltOnEveryPress()
     {
         MainWindow window;
@@ -204,8 +442,9 @@ private slots:
         window.onMenu();
         QVERIFY(first.isNull());
         QVERIFY(MainWindow::HelpMenu());
-        // Actions belong to the home window and outlive their menus.
-        QCOMPARE(window.findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly).size(), 6);
+        // The window's own actions, reused by every menu: they outlive the menus.
+        QCOMPARE(window.findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly).size(), 3);
+        QCOMPARE(MainWindow::HelpMenu()->actions().value(0), window.HelpActions().value(0));
     }
 
     void aboutDialog()

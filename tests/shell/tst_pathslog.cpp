@@ -97,18 +97,26 @@ private slots:
 
         SetSwitch(true);
         Util::WriteLog(QStringLiteral("first"));
+        // A tool's "\r\n", a message's own line breaks: no blank and no unstamped lines.
         Util::WriteLog(QStringLiteral("ends in a line feed\n"));
+        Util::WriteLog(QStringLiteral("ends in a carriage return and line feed\r\n"));
+        Util::WriteLog(QStringLiteral("two lines\nin one message"));
+        Util::WriteLog(QStringLiteral("\n"));
         SetSwitch(false);
         Util::WriteLog(QStringLiteral("after the switch went"));
 
-        const QStringList lines = LogLines();
-        QCOMPARE(lines.size(), 4); // two lines, an empty line, the final split remainder
+        QStringList lines = LogLines();
+        QCOMPARE(lines.takeLast(), QString()); // the split's remainder after the last line feed
         const QRegularExpression stamp(
             QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d "));
-        QVERIFY(stamp.match(lines[0]).hasMatch());
-        QVERIFY(lines[0].endsWith(QLatin1String(" first")));
-        QVERIFY(lines[1].endsWith(QLatin1String(" ends in a line feed")));
-        QCOMPARE(lines[2], QString());
+        QStringList texts;
+        for (const QString& line : lines) {
+            QVERIFY2(stamp.match(line).hasMatch(), qPrintable(line));
+            texts << line.mid(20);
+        }
+        QCOMPARE(texts, QStringList({"first", "ends in a line feed",
+                                     "ends in a carriage return and line feed", "two lines",
+                                     "in one message"}));
 
         // The file may vanish while the program runs; the next line makes it anew.
         SetSwitch(true);

@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 #include "pages/create/CPage3.h"
 #include "pages/edit/CPage4.h"
+#include "pages/extract/CPage2.h"
 #include "runtime/files/Paths.h"
 #include "widgets/CMyTreeWidget.h"
 #include "widgets/CProgressDialog.h"
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QPixmap>
 #include <QProcess>
 #include <QTableWidget>
@@ -134,6 +136,30 @@ QString MakeEditImage(const QString& scratch)
     return image;
 }
 
+// An image whose names are longer than the table's columns, in several scripts.
+QString MakeLongNamesImage(const QString& scratch)
+{
+    const QString src = scratch + QStringLiteral("/long-src");
+    for (const auto& [path, size] : std::initializer_list<std::pair<const char*, qint64>>{
+             {"Installation media for the autumn release/README first.txt", 1533},
+             {"Installation media for the autumn release/boot/isolinux.bin", 24576},
+             {"Quarterly report of the regional sales offices 2026 (final, signed).pdf", 734003},
+             {"Holiday photos from the trip along the northern coast in September.zip",
+              Q_INT64_C(184549376)},
+             {"partition-backup-of-the-old-laptop-before-reinstalling.img", Q_INT64_C(734003200)},
+             {"\u5E74\u5EA6\u5831\u544A\u66F8\u3068\u8CC7\u6599\u4E00\u5F0F.docx", 48211},
+             {"\uD55C\uAD6D\uC5B4 \uBB38\uC11C \uBAA8\uC74C.odt", 23110},
+             {"short.txt", 64}})
+        WriteFile(src + QLatin1Char('/') + QString::fromUtf8(path), size);
+    const QString image = scratch + QStringLiteral("/Long names.iso");
+    QProcess::execute(QStringLiteral("genisoimage"),
+                      {QStringLiteral("-quiet"), QStringLiteral("-R"), QStringLiteral("-J"),
+                       QStringLiteral("-joliet-long"), QStringLiteral("-input-charset"),
+                       QStringLiteral("utf-8"), QStringLiteral("-V"), QStringLiteral("LONG NAMES"),
+                       QStringLiteral("-o"), image, src});
+    return image;
+}
+
 // The edit page with an image loaded, a search typed and two rows ticked.
 void FillEditPage(CPage4& page, const QString& image)
 {
@@ -157,10 +183,15 @@ void FillEditPage(CPage4& page, const QString& image)
 } // namespace
 
 // Renders each screen offscreen and saves it as <folder>/<name>.png.
+// QT_SCALE_FACTOR=2 renders them as a screen scaled to 200% shows them.
 int main(int argc, char* argv[])
 {
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     QApplication app(argc, argv);
-    QFont::insertSubstitution(QStringLiteral("Microsoft YaHei"), QStringLiteral("DejaVu Sans"));
+    QFont::insertSubstitutions(QStringLiteral("Microsoft YaHei"),
+                               {QStringLiteral("DejaVu Sans"),
+                                QStringLiteral("WenQuanYi Micro Hei"),
+                                QStringLiteral("Noto Sans CJK SC")});
     QFont font;
     font.setFamily(QStringLiteral("Microsoft YaHei"));
     QApplication::setFont(font);
@@ -208,6 +239,24 @@ int main(int argc, char* argv[])
     save(QStringLiteral("page-edit-filled"), &home);
     for (CPage4* page : editPages)
         delete page;
+    Util::SetDataLocationForTesting(QString());
+
+    // The extract page with long names, as a file named on the command line opens it.
+    Util::SetDataLocationForTesting(scratch.filePath(QStringLiteral("data")));
+    home.OpenImage(MakeLongNamesImage(scratch.path()));
+    if (auto* extract = qobject_cast<CPage2*>(home.VisiblePage())) {
+        QElapsedTimer waited;
+        waited.start();
+        while (extract->IsListing() && waited.elapsed() < 60000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        auto* table = extract->findChild<QTableWidget*>(QStringLiteral("list"));
+        for (int row = 0; row < table->rowCount(); ++row) {
+            if (table->item(row, 0)->text().startsWith(QLatin1String("Quarterly")))
+                table->item(row, 0)->setCheckState(Qt::Checked);
+        }
+        save(QStringLiteral("page-extract-filled"), &home);
+        extract->hide();
+    }
     Util::SetDataLocationForTesting(QString());
 
     CommDialog message;

@@ -1,6 +1,8 @@
 #include "tests/widgets/ModalDriver.h"
 #include "widgets/CFileDialog.h"
+#include "widgets/CommDialog.h"
 #include "widgets/FileDialogs.h"
+#include "widgets/RecentFolders.h"
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
@@ -9,8 +11,12 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QListView>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 using ModalDriver::OnNextModal;
 
@@ -76,7 +82,6 @@ class TestFileDialogs : public QObject
 
 private:
     QTemporaryDir m_dir;
-    QString m_startDir;
 
     QString Path(const QString& name) const { return m_dir.filePath(name); }
 
@@ -90,12 +95,18 @@ private slots:
             QFile file(Path(QLatin1String(name)));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
-        m_startDir = QDir::currentPath();
-        // The pickers start in the current folder.
-        QVERIFY(QDir::setCurrent(m_dir.path()));
+        // The remembered folders go to a settings file of the test's own.
+        QStandardPaths::setTestModeEnabled(true);
     }
 
-    void cleanupTestCase() { QDir::setCurrent(m_startDir); }
+    void init()
+    {
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("orvane"),
+                  QStringLiteral("orvane"))
+            .clear();
+        // The pickers start in the folder of the files picked last.
+        RecentFolders::Remember(RecentFolders::Sources, m_dir.path());
+    }
 
     void pickerFindsTheToolkitChildren()
     {
@@ -209,23 +220,24 @@ private slots:
         QTest::addColumn<int>("options");
         QTest::addColumn<QString>("choice");
 
-        const QString iso = QStringLiteral("ISO Files(*.ISO)");
+        // Nothing remembered for images and destinations yet: the home folder. Image
+        // dialogs show ISO images of either letter case first.
+        const QStringList images{QStringLiteral("ISO images (*.iso *.ISO)"),
+                                 QStringLiteral("All files (*)")};
         const QString home = QDir::homePath();
-        const QString here = QStringLiteral(".");
-        QTest::newRow("open file")
-            << int(StandardDialog::OpenFile) << "Open File" << home
-            << QStringList{QStringLiteral("All Files (*)"), iso} << int(QFileDialog::ExistingFile)
-            << int(QFileDialog::AcceptOpen) << int(QFileDialog::ReadOnly) << "disc.iso";
+        QTest::newRow("open file") << int(StandardDialog::OpenFile) << "Open File" << home << images
+                                   << int(QFileDialog::ExistingFile) << int(QFileDialog::AcceptOpen)
+                                   << int(QFileDialog::ReadOnly) << "disc.iso";
         QTest::newRow("open files")
-            << int(StandardDialog::OpenFiles) << "Open Files" << home
+            << int(StandardDialog::OpenFiles) << "Open Files" << m_dir.path()
             << QStringList{QStringLiteral("Any Files(*)")} << int(QFileDialog::ExistingFiles)
             << int(QFileDialog::AcceptOpen) << int(QFileDialog::ReadOnly) << "readme.txt";
         QTest::newRow("open directory")
-            << int(StandardDialog::OpenDirectory) << "Open Directory" << here << QStringList()
+            << int(StandardDialog::OpenDirectory) << "Open Directory" << home << QStringList()
             << int(QFileDialog::Directory) << int(QFileDialog::AcceptOpen)
             << int(QFileDialog::ShowDirsOnly) << "efi";
         QTest::newRow("save file")
-            << int(StandardDialog::SaveFile) << "Save File" << here << QStringList{iso}
+            << int(StandardDialog::SaveFile) << "Save File" << home << images
             << int(QFileDialog::AnyFile) << int(QFileDialog::AcceptSave) << 0 << "new.iso";
     }
 
@@ -281,6 +293,109 @@ private slots:
             result.removeAll(QString());
             QCOMPARE(result, accept ? QStringList{Path(choice)} : QStringList());
         }
+    }
+
+    void eachKindRemembersItsFolder()
+    {
+        const QString images = Path(QStringLiteral("boot"));
+        QFile image(images + QStringLiteral("/small.iso"));
+        QVERIFY(image.open(QIODevice::WriteOnly));
+        image.close();
+        OnNextModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            dialog->setDirectory(images);
+            dialog->selectFile(QStringLiteral("small.iso"));
+            QTest::mouseClick(OkButton(dialog), Qt::LeftButton);
+        });
+        QCOMPARE(Util::OpenFileDialog(nullptr, QStringLiteral("ISO Files(*.ISO)")),
+                 image.fileName());
+        QCOMPARE(RecentFolders::StartFolder(RecentFolders::Images), images);
+
+        // Opening and saving images share the folder; destinations keep their own.
+        const auto startOf = [](const std::function<void()>& open) {
+            QString start;
+            OnNextModal([&](QWidget* modal) {
+                start = qobject_cast<QFileDialog*>(modal)->directory().absolutePath();
+                qobject_cast<QDialog*>(modal)->reject();
+            });
+            open();
+            return start;
+        };
+        QCOMPARE(startOf([] { Util::OpenFileDialog(nullptr, QStringLiteral("ISO Files(*.ISO)")); }),
+                 images);
+        QCOMPARE(startOf([] { Util::SaveFileDialog(nullptr, QStringLiteral("ISO Files(*.ISO)")); }),
+                 images);
+        QCOMPARE(startOf([] { Util::OpenDirectoryDialog(nullptr); }), QDir::homePath());
+
+        // Kept in the user's configuration folder, between runs.
+        const QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
+                                 QStringLiteral("orvane"), QStringLiteral("orvane"));
+        QVERIFY(settings.fileName().startsWith(
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)));
+        QCOMPARE(settings.value(QStringLiteral("folders/images")).toString(), images);
+
+        // A remembered folder that is gone gives the home folder again.
+        RecentFolders::Remember(RecentFolders::Destinations, Path(QStringLiteral("efi")));
+        QVERIFY(QDir(Path(QStringLiteral("efi"))).removeRecursively());
+        QCOMPARE(RecentFolders::StartFolder(RecentFolders::Destinations), QDir::homePath());
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("efi")));
+    }
+
+    void savedImageGetsItsExtension_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("replace"); // "", "ok" or "cancel": the answer to the question
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("no extension") << "backup"
+                                      << ""
+                                      << "backup.iso";
+        QTest::newRow("own extension kept") << "backup.img"
+                                            << ""
+                                            << "backup.img";
+        QTest::newRow("upper case kept") << "BACKUP.ISO"
+                                         << ""
+                                         << "BACKUP.ISO";
+        QTest::newRow("would replace: yes") << "disc"
+                                            << "ok"
+                                            << "disc.iso";
+        QTest::newRow("would replace: no") << "disc"
+                                           << "cancel"
+                                           << "";
+    }
+
+    void savedImageGetsItsExtension()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, replace);
+        QFETCH(QString, saved);
+        RecentFolders::Remember(RecentFolders::Images, m_dir.path());
+        int questions = 0;
+        OnNextModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(dialog);
+            dialog->selectFile(typed);
+            QTest::mouseClick(OkButton(dialog), Qt::LeftButton);
+            if (replace.isEmpty())
+                return;
+            // disc.iso is there already: the save asks before it is replaced.
+            OnNextModal([&](QWidget* question) {
+                ++questions;
+                auto* comm = qobject_cast<CommDialog*>(question);
+                QVERIFY(comm);
+                QCOMPARE(comm->Text(),
+                         QStringLiteral("disc.iso already exists. Do you want to replace it?"));
+                if (replace == QLatin1String("ok")) {
+                    QTest::keyClick(comm, Qt::Key_Return);
+                    return;
+                }
+                QTest::keyClick(comm, Qt::Key_Escape);
+                // Not replacing asks for another name; the user gives up.
+                OnNextModal([](QWidget* again) { qobject_cast<QDialog*>(again)->reject(); });
+            });
+        });
+        QCOMPARE(Util::SaveFileDialog(nullptr, QStringLiteral("ISO Files(*.ISO)")),
+                 saved.isEmpty() ? QString() : Path(saved));
+        QCOMPARE(questions, replace.isEmpty() ? 0 : 1);
     }
 };
 

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -32,14 +33,22 @@ QLabel* Label(QWidget* dialog)
     return dialog->findChild<QLabel*>(QStringLiteral("label"));
 }
 
-// What a user does to end a dialog, by the button's object name; "escape"
-// presses the Escape key instead.
+// What a user does to end a dialog, by the button's object name, or a key:
+// "escape", "return", "space" or "enter" (the keypad's), pressed where the
+// keyboard focus is.
 void Dismiss(QWidget* dialog, const QString& how)
 {
-    if (how == QLatin1String("escape"))
-        QTest::keyClick(dialog, Qt::Key_Escape);
-    else
-        QVERIFY2(TestClicks::Click(Button(dialog, qPrintable(how))), qPrintable(how));
+    const QHash<QString, QPair<Qt::Key, Qt::KeyboardModifiers>> keys = {
+        {QStringLiteral("escape"), {Qt::Key_Escape, Qt::NoModifier}},
+        {QStringLiteral("return"), {Qt::Key_Return, Qt::NoModifier}},
+        {QStringLiteral("space"), {Qt::Key_Space, Qt::NoModifier}},
+        {QStringLiteral("enter"), {Qt::Key_Enter, Qt::KeypadModifier}}};
+    if (keys.contains(how)) {
+        QWidget* target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+        QTest::keyClick(target, keys[how].first, keys[how].second);
+        return;
+    }
+    QVERIFY2(TestClicks::Click(Button(dialog, qPrintable(how))), qPrintable(how));
 }
 
 // Press and release over a control even when it is disabled, as a user's
@@ -88,6 +97,10 @@ private slots:
         QTest::newRow("ok") << QStringLiteral("btnok");
         QTest::newRow("close") << QStringLiteral("btnclose");
         QTest::newRow("escape") << QStringLiteral("escape");
+        // OK is the default button.
+        QTest::newRow("return") << QStringLiteral("return");
+        QTest::newRow("space") << QStringLiteral("space");
+        QTest::newRow("keypad enter") << QStringLiteral("enter");
     }
 
     void showMessageWrapsAndOffersOnlyOk()
@@ -169,6 +182,8 @@ private slots:
         QTest::newRow("cancel") << QStringLiteral("btncancel") << 0;
         QTest::newRow("close") << QStringLiteral("btnclose") << 0;
         QTest::newRow("escape") << QStringLiteral("escape") << 0;
+        QTest::newRow("return presses ok") << QStringLiteral("return") << 1;
+        QTest::newRow("space presses ok") << QStringLiteral("space") << 1;
     }
 
     void askWithImageIsOneOnlyForOk()
@@ -308,6 +323,11 @@ private slots:
         if (!stoppable)
             dialog.DisableCancel();
         QSignalSpy cancelled(&dialog, &CProgressDialog::SigCancel);
+        // Its OK is hidden and Stop is no default button: Return and Space do nothing.
+        QTest::keyClick(&dialog, Qt::Key_Return);
+        QTest::keyClick(&dialog, Qt::Key_Space);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(cancelled.count(), 0);
         QTest::keyClick(&dialog, Qt::Key_Escape);
         QCOMPARE(dialog.isVisible(), !stoppable);
         QCOMPARE(cancelled.count(), 0);
@@ -330,6 +350,13 @@ private slots:
         QTest::newRow("close") << "old"
                                << "new"
                                << "btnclose" << false << "untouched";
+        // Return in the field confirms; a space is part of the name.
+        QTest::newRow("return confirms") << "old"
+                                         << "new name"
+                                         << "return" << true << "new name";
+        QTest::newRow("escape cancels") << "old"
+                                        << "new"
+                                        << "escape" << false << "untouched";
     }
 
     void namePrompt()
@@ -343,6 +370,7 @@ private slots:
             QVERIFY(qobject_cast<CInputDialog*>(dialog));
             QCOMPARE(Label(dialog)->text(), QStringLiteral("Please input the name:"));
             auto* edit = dialog->findChild<QLineEdit*>();
+            QCOMPARE(dialog->focusWidget(), edit);
             QCOMPARE(edit->text(), offered.trimmed());
             QCOMPARE(edit->selectedText(), offered.trimmed());
             if (!typed.isNull()) {
@@ -362,6 +390,8 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::newRow("ok") << QStringLiteral("btnok");
         QTest::newRow("close") << QStringLiteral("btnclose");
+        QTest::newRow("return") << QStringLiteral("return");
+        QTest::newRow("space") << QStringLiteral("space");
     }
 
     void pictureNotice()

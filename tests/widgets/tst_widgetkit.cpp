@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -135,6 +136,44 @@ private slots:
         QVERIFY(header->IsChecked());
         QCOMPARE(pressed.count(), 1);
         QCOMPARE(pressed.at(0).at(0).toInt(), 2);
+    }
+
+    void headerBorderResizesWithoutTicking_data()
+    {
+        // Offsets from the check column's right border, where the resize handle is.
+        QTest::addColumn<int>("offset");
+        QTest::newRow("just left of the border") << -2;
+        QTest::newRow("on the border") << 0;
+        QTest::newRow("just right of the border") << 1;
+    }
+
+    void headerBorderResizesWithoutTicking()
+    {
+        QFETCH(int, offset);
+        QTableWidget table(2, 3);
+        auto* header = new SCheckBoxHeaderView(0, Qt::Horizontal, &table);
+        table.setHorizontalHeader(header);
+        header->setSectionResizeMode(QHeaderView::Interactive);
+        table.setColumnWidth(0, 120);
+        table.resize(400, 200);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        QSignalSpy changes(header, &SCheckBoxHeaderView::checkStausChange);
+        const int border = header->sectionViewportPosition(0) + header->sectionSize(0);
+        const QPoint grab(border + offset, header->height() / 2);
+        QVERIFY(header->IsOnResizeHandle(grab.x()));
+
+        // Dragging the border resizes the column and leaves the check box alone.
+        QTest::mousePress(header->viewport(), Qt::LeftButton, Qt::NoModifier, grab);
+        QMouseEvent move(QEvent::MouseMove, grab + QPoint(40, 0),
+                         header->viewport()->mapToGlobal(grab + QPoint(40, 0)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(header->viewport(), &move);
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                            grab + QPoint(40, 0));
+        QCOMPARE(changes.count(), 0);
+        QVERIFY(!header->IsChecked());
+        QVERIFY(header->sectionSize(0) > 120);
     }
 
     void headerCheckBoxIsASquareAsHighAsTheSection_data()

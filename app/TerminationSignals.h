@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+// Turns SIGTERM, SIGINT and SIGHUP into an orderly end of the event loop, so
+// the pages' destructors run and remove their staging folders. A signal
+// handler may only write to a pipe; the window's thread reads it.
+class TerminationSignals final : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TerminationSignals(QObject* parent = nullptr);
+    ~TerminationSignals() override;
+
+    bool IsInstalled() const { return m_notifier != nullptr; }
+
+signals:
+    // A termination signal arrived; the application quits after it.
+    void sigterminate(int signalNumber);
+
+private:
+    void OnSignal();
+
+    QSocketNotifier* m_notifier = nullptr;
+};
