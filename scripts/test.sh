@@ -20,8 +20,9 @@ run_suite() {
 }
 
 run_suite build "" -DCMAKE_BUILD_TYPE=Debug || status=1
-# The tests labelled "slow" write gigabytes through genisoimage; once is enough.
-run_suite build-asan "-LE slow" -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON \
+# The tests labelled "slow" write gigabytes through genisoimage, those labelled
+# "boot" start images in QEMU under software emulation; once is enough.
+run_suite build-asan "-LE slow|boot" -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON \
     -DORVANE_BUILD_BENCH=OFF || status=1
 
 if [[ $status -ne 0 ]]; then
