@@ -127,9 +127,9 @@ QString LinuxPlatform::StickWriteRefusal(const QString& node, bool bootSector)
             *why = refused ? QStringLiteral("The system did not allow Orvane to write the boot "
                                             "sector of this USB disk (%1). Ask your "
                                             "administrator, or choose the GPT scheme, which "
-                                            "needs no boot sector.")
+                                            "needs none.")
                                  .arg(error)
-                           : error;
+                           : QStringLiteral("Opening %1 failed: %2").arg(device, error);
         return fd;
     };
     QString why;

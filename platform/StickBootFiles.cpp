@@ -459,8 +459,7 @@ bool StickBootFiles::PlanBios(const QStringList& paths, const QString& image,
         return true;
     start->kind = BiosStart::NotCarried;
     if (fileSystem != QLatin1String("FAT32") && fileSystem != QLatin1String("FAT")) {
-        start->reason = QStringLiteral("syslinux, which starts an image from a USB disk, lives "
-                                       "only on FAT32 or FAT");
+        start->reason = QStringLiteral("syslinux, which starts it there, needs FAT32 or FAT");
         return true;
     }
     bool grub = false;
@@ -477,10 +476,9 @@ bool StickBootFiles::PlanBios(const QStringList& paths, const QString& image,
         start->reason = QStringLiteral("its BIOS boot image has no usable size");
     else
         start->reason = boot.biosFile.isEmpty()
-                            ? QStringLiteral("it starts through a boot program of the disc that "
-                                             "needs the disc itself")
+                            ? QStringLiteral("it starts through a boot program that needs the disc")
                             : QStringLiteral("it starts through the disc's boot program \"%1\", "
-                                             "which needs the disc itself")
+                                             "which needs the disc")
                                   .arg(boot.biosFile);
     return true;
 }

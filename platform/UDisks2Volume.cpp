@@ -237,7 +237,7 @@ int UDisks2Volume::OpenDevice(const QString& node, QString* error, bool* refused
     if (Failed(reply, &why)) {
         if (refused)
             *refused = reply.errorName().startsWith(kNotAuthorized);
-        *error = QStringLiteral("Opening %1 failed: %2").arg(node, why);
+        *error = why;
         return -1;
     }
     const auto handed = qdbus_cast<QDBusUnixFileDescriptor>(reply.arguments().value(0));

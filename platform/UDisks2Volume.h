@@ -34,7 +34,7 @@ public:
 
     // A descriptor of node open for reading and writing, handed out by the
     // daemon once polkit agrees (a desktop's agent may ask for a password);
-    // the caller closes it. -1 with the reason in error; *refused tells that
-    // polkit said no.
+    // the caller closes it. -1 with the daemon's reason in error; *refused
+    // tells that polkit said no.
     static int OpenDevice(const QString& node, QString* error, bool* refused = nullptr);
 };

@@ -29,7 +29,7 @@ QStringList Problems(const QString& stickFolder, const QList<UsbWritePlan::Liste
             if (!found.isEmpty())
                 info = QFileInfo(stick.filePath(found));
         }
-        const QString name = QLatin1Char('"') + entry.path + QLatin1Char('"');
+        const QString name = UsbWritePlan::Quoted(entry.path);
         if (!info.exists() || info.isSymLink() || !info.isFile())
             problems << name + QStringLiteral(" (missing)");
         else if (quint64(info.size()) != entry.size)

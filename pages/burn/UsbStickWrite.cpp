@@ -82,7 +82,7 @@ void UsbStickWrite::Run(const Choice& choice)
         return;
     }
     if (!denied.isEmpty()) {
-        Finish(denied + QStringLiteral(" Nothing was formatted; the USB disk was left as it was."));
+        Finish(denied + QStringLiteral(" Nothing was formatted."));
         return;
     }
 
@@ -218,13 +218,9 @@ QString UsbStickWrite::CheckImage(const Choice& choice, bool* declined)
                error;
     if (start.kind != StickBootFiles::BiosStart::NotCarried)
         return {};
-    QString question = QStringLiteral("This image starts on BIOS computers from a disc, but that "
-                                      "start cannot be carried to a USB disk: %1. The USB disk "
-                                      "will not start on BIOS computers.")
-                           .arg(start.reason);
-    if (!UsbWritePlan::IsFatFamily(choice.fileSystem))
-        question += QStringLiteral(" Choose FAT32 to keep the BIOS start.");
-    question += QStringLiteral(" Format the USB disk and write the image anyway?");
+    const QString question = QStringLiteral("This image starts on BIOS computers, but not from "
+                                            "this USB disk: %1. Write it to the USB disk anyway?")
+                                 .arg(start.reason);
     m_progress.hide();
     if (!AskInWords(question)) {
         *declined = true;

@@ -18,14 +18,20 @@ bool Counts(const UsbWritePlan::ListedEntry& entry, quint64 limit)
     return !entry.folder && entry.size >= limit;
 }
 
-QString Quoted(const QString& path)
-{
-    return QLatin1Char('"') + path + QLatin1Char('"');
-}
+constexpr int kLongestShown = 40;
 
 } // namespace
 
 namespace UsbWritePlan {
+
+QString Quoted(const QString& path)
+{
+    const QString shown =
+        path.size() <= kLongestShown
+            ? path
+            : path.left(kLongestShown / 2 - 2) + QChar(0x2026) + path.right(kLongestShown / 2 + 1);
+    return QLatin1Char('"') + shown + QLatin1Char('"');
+}
 
 bool ImageIsValid(const QString& path)
 {
@@ -177,14 +183,14 @@ QString LargeFileRefusal(const QString& fileName, const QString& fileSystem, boo
 {
     if (gpt)
         return QStringLiteral(
-                   "The image holds \"%1\", a file of 4 GiB or more, which FAT32 cannot store, "
+                   "The image holds %1, a file of 4 GiB or more, which FAT32 cannot store, "
                    "and a USB disk with the GPT scheme is always formatted with FAT32. Nothing "
                    "was formatted. To write this image, choose the MBR scheme with NTFS or "
                    "exFAT.")
-            .arg(fileName);
-    return QStringLiteral("The image holds \"%1\", a file of 4 GiB or more, which %2 cannot "
+            .arg(Quoted(fileName));
+    return QStringLiteral("The image holds %1, a file of 4 GiB or more, which %2 cannot "
                           "store. Nothing was formatted. Choose NTFS or exFAT instead.")
-        .arg(fileName, fileSystem);
+        .arg(Quoted(fileName), fileSystem);
 }
 
 QString NameClashRefusal(const QStringList& clashes, const QString& fileSystem, bool mbr)

@@ -60,6 +60,10 @@ QString FirstFileAtLeast(const QList<ListedEntry>& entries, quint64 limit);
 // name merge and clash with nothing but a file.
 QStringList NameClashes(const QList<ListedEntry>& entries, bool ignoreCase);
 
+// A path as a message shows it, in quotes: a long one shortened in the
+// middle, so that the message keeps to the dialog.
+QString Quoted(const QString& path);
+
 // The refusals said before anything is formatted.
 QString LargeFileRefusal(const QString& fileName, const QString& fileSystem, bool gpt = false);
 QString NameClashRefusal(const QStringList& clashes, const QString& fileSystem, bool mbr);

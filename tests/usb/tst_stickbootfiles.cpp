@@ -281,19 +281,18 @@ void TstStickBootFiles::planBios_data()
                           << "FAT" << int(Start::Grub) << "";
     QTest::newRow("diskette emulation") << "floppy"
                                         << "FAT32" << int(Start::Memdisk) << "";
-    QTest::newRow("isolinux on NTFS")
-        << "isolinux"
-        << "NTFS" << int(Start::NotCarried)
-        << "syslinux, which starts an image from a USB disk, lives only on FAT32 or FAT";
+    QTest::newRow("isolinux on NTFS") << "isolinux"
+                                      << "NTFS" << int(Start::NotCarried)
+                                      << "syslinux, which starts it there, needs FAT32 or FAT";
     QTest::newRow("diskette emulation on exFAT") << "floppy"
                                                  << "exFAT" << int(Start::NotCarried)
-                                                 << "syslinux, which starts an image from a USB "
-                                                    "disk, lives only on FAT32 or FAT";
+                                                 << "syslinux, which starts it there, needs "
+                                                    "FAT32 or FAT";
     QTest::newRow("a boot program of the disc")
         << "boot program"
         << "FAT32" << int(Start::NotCarried)
         << "it starts through the disc's boot program \"boot/etfsboot.com\", which needs the "
-           "disc itself";
+           "disc";
     QTest::newRow("UEFI only") << "efi"
                                << "FAT32" << int(Start::None) << "";
     QTest::newRow("no boot catalog") << "plain"

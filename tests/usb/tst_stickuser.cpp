@@ -192,7 +192,7 @@ void TstStickUser::withoutUDisks()
              (QStringList{kAsked, "Message: Writing a USB disk needs administrator rights or the "
                                   "system's UDisks2 service, and neither is available: run Orvane "
                                   "as root, or install and start UDisks2 (package udisks2). "
-                                  "Nothing was formatted; the USB disk was left as it was."}));
+                                  "Nothing was formatted."}));
     QCOMPARE(Probe(stick.partition, QStringLiteral("TYPE")), QString());
 }
 
@@ -211,8 +211,8 @@ void TstStickUser::polkitSaysNo()
                                               "the boot sector of this USB disk (")) &&
                  message.contains(QLatin1String("Not authorized")) &&
                  message.endsWith(QLatin1String(
-                     "Ask your administrator, or choose the GPT scheme, which needs no boot "
-                     "sector. Nothing was formatted; the USB disk was left as it was.")),
+                     "Ask your administrator, or choose the GPT scheme, which needs none. "
+                     "Nothing was formatted.")),
              qPrintable(message));
     QCOMPARE(Probe(stick.partition, QStringLiteral("TYPE")), QString());
 }

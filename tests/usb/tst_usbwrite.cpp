@@ -1,5 +1,7 @@
 #include "pages/burn/CBurnDialog.h"
+#include "pages/burn/StickCheck.h"
 #include "pages/burn/UsbStickWrite.h"
+#include "pages/burn/UsbWritePlan.h"
 #include "runtime/tools/ToolPaths.h"
 #include "tests/support/BootFixtures.h"
 #include "tests/support/Clicks.h"
@@ -305,14 +307,13 @@ void TstUsbWrite::refusals_data()
         << "no boot sector"
         << QStringList{"AskWithImage: :/nwu/format_usb",
                        "Message: The boot sector cannot be written to this USB disk: the disk "
-                       "has a GPT partition table; choose the GPT scheme. Nothing was formatted; "
-                       "the USB disk was left as it was."};
+                       "has a GPT partition table; choose the GPT scheme. Nothing was "
+                       "formatted."};
     QTest::newRow("no rights, no UDisks2")
         << "no rights"
         << QStringList{"AskWithImage: :/nwu/format_usb",
                        "Message: Writing a USB disk needs administrator rights or the system's "
-                       "UDisks2 service, and neither is available. Nothing was formatted; the "
-                       "USB disk was left as it was."};
+                       "UDisks2 service, and neither is available. Nothing was formatted."};
     QTest::newRow("7-Zip missing")
         << "no 7-Zip"
         << QStringList{"AskWithImage: :/nwu/format_usb",
@@ -512,12 +513,10 @@ void TstUsbWrite::biosStartThatCannotBeCarried()
     world.Choose(page, 0, fileSystem, QString());
     world.user.AnswerAskWithImage(1).AnswerAsk(anyway);
     page.onBurn();
-    const QString question = QStringLiteral(
-        "Ask: This image starts on BIOS computers from a disc, but that start cannot "
-        "be carried to a USB disk: syslinux, which starts an image from a USB disk, "
-        "lives only on FAT32 or FAT. The USB disk will not start on BIOS computers. "
-        "Choose FAT32 to keep the BIOS start. Format the USB disk and write the "
-        "image anyway?");
+    const QString question =
+        QStringLiteral("Ask: This image starts on BIOS computers, but not from this USB disk: "
+                       "syslinux, which starts it there, needs FAT32 or FAT. Write it to the USB "
+                       "disk anyway?");
     if (!anyway) {
         QCOMPARE(world.user.Log(), (QStringList{"AskWithImage: :/nwu/format_usb", question}));
         QVERIFY(world.machine.StickCalls().isEmpty());
@@ -710,16 +709,31 @@ void TstUsbWrite::screenshots()
     progress.SetText(QStringLiteral("Burning the USB disk..."));
     progress.SetRange(0, 100);
     progress.SetValue(42);
-    progress.DisableCancel();
+    progress.EnableCancel();
     progress.show();
     QVERIFY(progress.grab().save(dir + QStringLiteral("/usb-progress.png")));
+    progress.SetText(QStringLiteral("Stopping..."));
+    progress.DisableCancel();
+    QVERIFY(progress.grab().save(dir + QStringLiteral("/usb-stopping.png")));
     const QStringList texts{
-        QStringLiteral("The image holds \"sources/install.wim\", a file of 4 GiB or more, which "
-                       "FAT32 cannot store. Nothing was formatted. Choose NTFS or exFAT instead."),
-        QStringLiteral("The USB disk could not be formatted. Formatting the stick needs "
-                       "administrator rights; run the program as root."),
-        QStringLiteral("The image was written, but the USB disk could not be unmounted; do not "
-                       "remove it yet. Unmounting /run/orvane/sdb1 failed: target is busy.")};
+        UsbWritePlan::LargeFileRefusal(QStringLiteral("sources/install.wim"),
+                                       QStringLiteral("FAT32"), true),
+        QStringLiteral("The system did not allow Orvane to write the boot sector of this USB disk "
+                       "(Not authorized to perform operation). Ask your administrator, or choose "
+                       "the GPT scheme, which needs none. Nothing was formatted."),
+        StickCheck::FailureText({UsbWritePlan::Quoted(QStringLiteral(
+                                     "sources/a folder with a long name/and a file with a long "
+                                     "name.bin")) +
+                                     QStringLiteral(" (missing)"),
+                                 QStringLiteral("\"sources/deep/Grüße.txt\" (12 of 300 bytes)"),
+                                 QStringLiteral("\"sources/setup data.bin\" (missing)")}),
+        UsbWritePlan::NameClashRefusal({QStringLiteral("\"docs/File.txt\" and \"docs/file.TXT\"")},
+                                       QStringLiteral("FAT32"), true),
+        QStringLiteral("Copying the image onto the USB disk failed: 3 files of the image are "
+                       "missing or incomplete on the USB disk, among them \"README.TXT\" "
+                       "(missing), \"sources/deep/Grüße.txt\" (missing), \"sources/setup "
+                       "data.bin\" (missing)."),
+        UsbStickWrite::StoppedAfterFormatting()};
     for (int i = 0; i < texts.size(); ++i) {
         CommDialog message;
         message.EnableWordWrap();
@@ -728,6 +742,15 @@ void TstUsbWrite::screenshots()
         message.show();
         QVERIFY(message.grab().save(dir + QStringLiteral("/usb-message%1.png").arg(i)));
     }
+    // The question about a BIOS start that cannot be carried: OK and cancel.
+    CommDialog question;
+    question.EnableWordWrap();
+    question.SetText(QStringLiteral(
+        "This image starts on BIOS computers, but not from this USB disk: it starts through the "
+        "disc's boot program \"boot/etfsboot.com\", which needs the disc. Write it to the USB "
+        "disk anyway?"));
+    question.show();
+    QVERIFY(question.grab().save(dir + QStringLiteral("/usb-question.png")));
 }
 
 QTEST_MAIN(TstUsbWrite)
