@@ -231,8 +231,9 @@ int UDisks2Volume::OpenDevice(const QString& node, QString* error, bool* refused
     const QString object = BlockObject(node, error);
     if (object.isEmpty())
         return -1;
+    // polkit's agent may wait for the user to type a password.
     const QDBusMessage reply = Call(object, kBlock, QStringLiteral("OpenDevice"),
-                                    {QStringLiteral("rw"), AuthOptions()}, kQueryTimeoutMs);
+                                    {QStringLiteral("rw"), AuthOptions()}, kMountTimeoutMs);
     QString why;
     if (Failed(reply, &why)) {
         if (refused)
