@@ -621,15 +621,21 @@ void TstUsbWrite::exitZeroWithoutWork()
 void TstUsbWrite::stopDuringEachStep_data()
 {
     QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("text"); // the progress text when Stop is pressed
     QTest::addColumn<QString>("message");
     QTest::addColumn<QStringList>("calls");
     QTest::newRow("looking into the image")
-        << "listing" << UsbStickWriteStoppedBefore() << QStringList{};
-    QTest::newRow("formatting") << "format" << UsbStickWriteStoppedAfter()
+        << "listing"
+        << "Checking the image..." << UsbStickWriteStoppedBefore() << QStringList{};
+    QTest::newRow("formatting") << "format"
+                                << "The USB disk is formating..." << UsbStickWriteStoppedAfter()
                                 << QStringList{"format /dev/sdb1 FAT32 ", "unmount /dev/sdb1"};
-    QTest::newRow("unpacking") << "unpack" << UsbStickWriteStoppedAfter()
+    QTest::newRow("unpacking") << "unpack"
+                               << "Burning the USB disk..." << UsbStickWriteStoppedAfter()
                                << QStringList{"format /dev/sdb1 FAT32 ", "unmount /dev/sdb1"};
-    QTest::newRow("boot sector") << "bootsector" << UsbStickWriteStoppedAfter()
+    QTest::newRow("boot sector") << "bootsector"
+                                 << "The USB disk is install bootsect..."
+                                 << UsbStickWriteStoppedAfter()
                                  << QStringList{"format /dev/sdb1 FAT32 ", "unmount /dev/sdb1",
                                                 "bootsector /dev/sdb1 FAT32"};
 }
@@ -667,7 +673,9 @@ void TstUsbWrite::stopDuringEachStep()
     UnpackAs("");
     qunsetenv("ORVANE_FAKE_DELAY");
     QVERIFY2(took < 15000, qPrintable(QString::number(took)));
-    QVERIFY2(!textAtStop.isEmpty(), "Stop was not reached");
+    qInfo("%s: the write ended %lld ms after it began, Stop pressed at 1500 ms", qPrintable(step),
+          took);
+    QTEST(textAtStop, "text");
     QCOMPARE(world.user.Texts(), QStringList{message});
     QCOMPARE(world.machine.StickCalls(), calls);
     QVERIFY(!page.Progress().isVisible());
