@@ -1,9 +1,13 @@
 #include "platform/BootSector.h"
 
+#include "platform/FatMirror.h"
 #include "platform/UsbFormatter.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -65,8 +69,7 @@ bool BootSector::MarkActive(QByteArray* sector, int number)
     return true;
 }
 
-bool BootSector::WriteMbr(const QString& disk, const QString& codeFile, int partition,
-                          QString* error)
+bool BootSector::WriteMbr(int diskFd, const QString& codeFile, int partition, QString* error)
 {
     QFile code(codeFile);
     if (!code.open(QIODevice::ReadOnly)) {
@@ -76,15 +79,14 @@ bool BootSector::WriteMbr(const QString& disk, const QString& codeFile, int part
         return false;
     }
     const QByteArray bytes = code.readAll();
-    QFile device(disk);
-    if (!device.open(QIODevice::ReadWrite)) {
-        *error = QStringLiteral("Boot sector failed: %1 cannot be opened.").arg(disk);
+    QByteArray sector(kSectorBytes, '\0');
+    if (::pread(diskFd, sector.data(), kSectorBytes, 0) != kSectorBytes) {
+        *error = QStringLiteral("Boot sector failed: the disk cannot be read.");
         return false;
     }
-    QByteArray sector = device.read(kSectorBytes);
     const QString refusal = TableRefusal(sector, partition);
     if (!refusal.isEmpty()) {
-        *error = QStringLiteral("Boot sector failed: %1: %2").arg(disk, refusal);
+        *error = QStringLiteral("Boot sector failed: %1").arg(refusal);
         return false;
     }
     if (!PutCode(&sector, bytes) || !MarkActive(&sector, partition)) {
@@ -92,27 +94,57 @@ bool BootSector::WriteMbr(const QString& disk, const QString& codeFile, int part
             QStringLiteral("Boot sector failed: the boot code of %1 does not fit.").arg(codeFile);
         return false;
     }
-    if (!device.seek(0) || device.write(sector) != sector.size() || !device.flush()) {
-        *error = QStringLiteral("Boot sector failed: %1 cannot be written.").arg(disk);
+    if (::pwrite(diskFd, sector.constData(), kSectorBytes, 0) != kSectorBytes ||
+        ::fsync(diskFd) != 0) {
+        *error = QStringLiteral("Boot sector failed: the disk cannot be written.");
         return false;
     }
     return true;
 }
 
-bool BootSector::InstallSyslinux(const QString& partition, QString* error)
+bool BootSector::WriteMbr(const QString& disk, const QString& codeFile, int partition,
+                          QString* error)
 {
+    const int fd = ::open(QFile::encodeName(disk).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        *error = QStringLiteral("Boot sector failed: %1 cannot be opened.").arg(disk);
+        return false;
+    }
+    const bool written = WriteMbr(fd, codeFile, partition, error);
+    ::close(fd);
+    return written;
+}
+
+QString BootSector::SyslinuxFolder()
+{
+    return QStringLiteral("boot/orvane/syslinux");
+}
+
+bool BootSector::InstallSyslinux(int volumeFd, QString* error, const StopFlag* stop)
+{
+    FatMirror mirror;
     QString why;
-    if (!UsbFormatter::Run(QStringLiteral("syslinux"), {QStringLiteral("--install"), partition},
-                           &why)) {
+    if (!mirror.Open(volumeFd, &why)) {
+        *error = QStringLiteral("Boot sector failed: %1").arg(why);
+        return false;
+    }
+    const QString folder = QLatin1Char('/') + SyslinuxFolder();
+    if (!UsbFormatter::Run(
+            QStringLiteral("syslinux"),
+            {QStringLiteral("--directory"), folder, QStringLiteral("--install"), mirror.Path()},
+            &why, stop)) {
         *error = QStringLiteral("Boot sector failed: %1").arg(why);
         return false;
     }
     if (!UsbFormatter::Run(QStringLiteral("mdir"),
-                           {QStringLiteral("-a"), QStringLiteral("-i"), partition,
-                            QStringLiteral("::/ldlinux.sys")},
-                           &why)) {
-        *error =
-            QStringLiteral("Boot sector failed: syslinux left no loader on %1.").arg(partition);
+                           {QStringLiteral("-a"), QStringLiteral("-i"), mirror.Path(),
+                            QStringLiteral("::") + folder + QStringLiteral("/ldlinux.sys")},
+                           &why, stop)) {
+        *error = QStringLiteral("Boot sector failed: syslinux left no loader in %1.").arg(folder);
+        return false;
+    }
+    if (!mirror.CarryBack(&why)) {
+        *error = QStringLiteral("Boot sector failed: %1").arg(why);
         return false;
     }
     return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/tools/StopFlag.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -30,14 +32,22 @@ public:
     // disk's protective entry is no partition to start.
     static QString TableRefusal(const QByteArray& sector, int number);
 
-    // Reads, changes and writes back the first sector of the disk.
+    // Reads, changes and writes back the first sector of the disk, through a
+    // descriptor open for reading and writing, and flushes it.
+    static bool WriteMbr(int diskFd, const QString& codeFile, int partition, QString* error);
+    // The same on a disk opened by its path (root).
     static bool WriteMbr(const QString& disk, const QString& codeFile, int partition,
                          QString* error);
 
-    // syslinux on the (unmounted) FAT partition, its files in the root folder
-    // (its own folder switch crashes mtools yet ends with success). The
+    // The folder below the stick's root that holds syslinux (ldlinux.sys,
+    // ldlinux.c32) and its syslinux.cfg, apart from every name of the image.
+    static QString SyslinuxFolder();
+
+    // syslinux on the unmounted FAT volume behind the descriptor, its files in
+    // SyslinuxFolder() (which must exist): syslinux runs on a mirror of the
+    // file system (FatMirror), what it wrote is carried to the volume. The
     // installed loader is looked for, since syslinux's exit code alone is no proof.
-    static bool InstallSyslinux(const QString& partition, QString* error);
+    static bool InstallSyslinux(int volumeFd, QString* error, const StopFlag* stop = nullptr);
 
     // The places an image keeps its isolinux configuration, in the order they are looked for.
     static QStringList IsolinuxConfigNames();

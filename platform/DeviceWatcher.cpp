@@ -2,11 +2,15 @@
 
 #include <QDebug>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <libudev.h>
 
-DeviceWatcher::DeviceWatcher(QObject* parent) : QObject(parent)
+DeviceWatcher::DeviceWatcher(QObject* parent) : QObject(parent), m_burst(new QTimer(this))
 {
+    m_burst->setSingleShot(true);
+    m_burst->setInterval(BurstMs);
+    connect(m_burst, &QTimer::timeout, this, &DeviceWatcher::sigdrivechange);
     m_udev = udev_new();
     if (!m_udev)
         return;
@@ -51,9 +55,20 @@ bool DeviceWatcher::IsVolumeChange(const QString& action, const QString& devtype
         return false;
     if (devtype != QLatin1String("disk") && devtype != QLatin1String("partition"))
         return false;
-    // Optical drives, loop and RAM devices come and go without being volumes a user plugs in.
-    return !sysname.startsWith(QLatin1String("sr")) && !sysname.startsWith(QLatin1String("loop")) &&
+    // Loop and RAM devices come and go without being drives a user plugs in;
+    // an optical drive that comes (a USB burner) is one.
+    return !sysname.startsWith(QLatin1String("loop")) &&
            !sysname.startsWith(QLatin1String("ram")) && !sysname.startsWith(QLatin1String("zram"));
+}
+
+void DeviceWatcher::StartBurst()
+{
+    // A burst that never pauses is still reported, once it has lasted a while.
+    if (!m_burst->isActive())
+        m_burstClock.start();
+    else if (m_burstClock.elapsed() > LongestBurstMs)
+        return;
+    m_burst->start();
 }
 
 void DeviceWatcher::HandleEvent(const QString& action, const QString& devtype,
@@ -64,14 +79,14 @@ void DeviceWatcher::HandleEvent(const QString& action, const QString& devtype,
     if (action == QLatin1String("remove")) {
         if (volume) {
             qDebug() << "USB_设备移除";
-            emit sigdrivechange();
+            StartBurst();
         }
         qDebug() << "DBT_DEVICEREMOVECOMPLETE";
     } else if (action == QLatin1String("change")) {
         qDebug() << "DBT_DEVICETYPESPECIFIC ";
     } else if (action == QLatin1String("add")) {
         if (volume)
-            emit sigdrivechange();
+            StartBurst();
         qDebug() << "DBT_DEVICEARRIVAL";
     }
 }

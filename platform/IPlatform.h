@@ -4,6 +4,7 @@
 #include "platform/FormatOutcome.h"
 #include "platform/OpticalDriveInfo.h"
 #include "platform/ScsiTypes.h"
+#include "runtime/tools/StopFlag.h"
 
 #include <QList>
 #include <QString>
@@ -49,30 +50,25 @@ public:
 
     // Sticks. The defaults describe a machine that cannot format.
 
+    // Why this user cannot write the volume here (rights, the system's
+    // services, polkit, the partition table a boot sector needs), as whole
+    // sentences; empty when the write may go ahead. Asked before anything is
+    // formatted. With bootSector, the access the boot sector needs is obtained
+    // now and held until EndStickWrite().
+    virtual QString StickWriteRefusal(const QString& /*node*/, bool bootSector)
+    {
+        return bootSector ? QStringLiteral("Writing a boot sector is not available on this system.")
+                          : QString();
+    }
     // Unmounts the volume, makes the file system ("FAT32", "FAT", "NTFS" or
     // "exFAT", 4096-byte clusters where it has them) with the label, mounts
-    // it and hands back the mount point.
+    // it and hands back the mount point. A stop request ends it where the
+    // step can be ended.
     virtual FormatOutcome FormatVolume(const QString& /*node*/, const QString& /*fileSystem*/,
-                                       const QString& /*label*/)
+                                       const QString& /*label*/, const StopFlag* /*stop*/)
     {
         FormatOutcome outcome;
         outcome.error = QStringLiteral("Formatting a stick is not available on this system.");
-        return outcome;
-    }
-    // Why the boot-sector step below cannot be done for the volume; empty
-    // when it can. Asked before anything is formatted.
-    virtual QString BootSectorRefusal(const QString& /*node*/)
-    {
-        return QStringLiteral("Writing a boot sector is not available on this system.");
-    }
-    // Makes a freshly formatted volume start from a BIOS: boot code in the
-    // disk's master boot record, the partition marked active and, on FAT, a
-    // boot loader on the volume. The volume is mounted again afterwards; the
-    // outcome hands back the mount point.
-    virtual FormatOutcome WriteBootSector(const QString& /*node*/, const QString& /*fileSystem*/)
-    {
-        FormatOutcome outcome;
-        outcome.error = QStringLiteral("Writing a boot sector is not available on this system.");
         return outcome;
     }
     // Writes the data out and unmounts every mount of the volume, so that the
@@ -82,4 +78,16 @@ public:
         *error = QStringLiteral("Unmounting a stick is not available on this system.");
         return false;
     }
+    // Makes the filled and unmounted volume start from a BIOS: on FAT,
+    // syslinux into BootSector::SyslinuxFolder() (which the boot files made);
+    // the boot code in the disk's master boot record and the partition marked
+    // active. False with the reason in error.
+    virtual bool WriteBootSector(const QString& /*node*/, const QString& /*fileSystem*/,
+                                 QString* error, const StopFlag* /*stop*/)
+    {
+        *error = QStringLiteral("Writing a boot sector is not available on this system.");
+        return false;
+    }
+    // Lets go of what StickWriteRefusal() obtained.
+    virtual void EndStickWrite() {}
 };

@@ -15,11 +15,17 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
 
 const QString kMountRoot = QStringLiteral("/run/orvane");
+
+bool IsFat(const QString& fileSystem)
+{
+    return fileSystem == QLatin1String("FAT32") || fileSystem == QLatin1String("FAT");
+}
 
 } // namespace
 
@@ -31,16 +37,8 @@ quint64 LinuxPlatform::VolumeCapacity(const QString& path)
     struct stat info;
     if (::stat(native.constData(), &info) != 0)
         return 0;
-    if (S_ISBLK(info.st_mode)) {
-        const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0)
-            return 0;
-        quint64 bytes = 0;
-        if (::ioctl(fd, BLKGETSIZE64, &bytes) != 0)
-            bytes = 0;
-        ::close(fd);
-        return bytes;
-    }
+    if (S_ISBLK(info.st_mode))
+        return SysfsDrives().BytesOf(major(info.st_rdev), minor(info.st_rdev));
     struct statvfs volume;
     if (::statvfs(native.constData(), &volume) != 0)
         return 0;
@@ -85,13 +83,97 @@ int LinuxPlatform::SendScsiCommand(int handle, const unsigned char* cdb, int cdb
     return LinuxScsi::SendCommand(handle, cdb, cdbLength, data, dataLength, direction);
 }
 
+LinuxPlatform::~LinuxPlatform()
+{
+    EndStickWrite();
+}
+
+QString LinuxPlatform::StickWriteRefusal(const QString& node, bool bootSector)
+{
+    EndStickWrite();
+    const bool root = geteuid() == 0;
+    if (!root && !UDisks2Volume::Available())
+        return QStringLiteral("Writing a USB disk needs administrator rights or the system's "
+                              "UDisks2 service, and neither is available: run Orvane as root, or "
+                              "install and start UDisks2 (package udisks2).");
+    if (!bootSector)
+        return {};
+    const SysfsDrives::Place place = SysfsDrives().PlaceOf(node);
+    if (place.disk.isEmpty())
+        return QStringLiteral("%1 is not a disk or partition of this machine.").arg(node);
+    const auto tableRefusal = [&place](const QByteArray& sector) {
+        const QString why = BootSector::TableRefusal(sector, place.partition);
+        return why.isEmpty() ? why
+                             : QStringLiteral("The boot sector cannot be written to this USB "
+                                              "disk: %1")
+                                   .arg(why);
+    };
+    if (root) {
+        // A volume without a partition table starts from its own boot record.
+        if (place.partition == 0)
+            return {};
+        QFile disk(place.disk);
+        if (!disk.open(QIODevice::ReadOnly))
+            return QStringLiteral("%1 cannot be read.").arg(place.disk);
+        return tableRefusal(disk.read(512));
+    }
+    // The descriptors are asked for now, so that polkit answers before
+    // anything is formatted.
+    const auto open = [](const QString& device, QString* why) {
+        bool refused = false;
+        QString error;
+        const int fd = UDisks2Volume::OpenDevice(device, &error, &refused);
+        if (fd < 0)
+            *why = refused ? QStringLiteral("The system did not allow Orvane to write the boot "
+                                            "sector of this USB disk (%1). Ask your "
+                                            "administrator, or choose the GPT scheme, which "
+                                            "needs none.")
+                                 .arg(error)
+                           : QStringLiteral("Opening %1 failed: %2").arg(device, error);
+        return fd;
+    };
+    QString why;
+    if (place.partition > 0) {
+        m_diskFd = open(place.disk, &why);
+        if (m_diskFd < 0)
+            return why;
+        QByteArray sector(512, '\0');
+        if (::pread(m_diskFd, sector.data(), 512, 0) != 512) {
+            EndStickWrite();
+            return QStringLiteral("%1 cannot be read.").arg(place.disk);
+        }
+        why = tableRefusal(sector);
+        if (!why.isEmpty()) {
+            EndStickWrite();
+            return why;
+        }
+    }
+    m_volumeFd = place.partition > 0 ? open(node, &why) : open(place.disk, &why);
+    if (m_volumeFd < 0) {
+        EndStickWrite();
+        return why;
+    }
+    m_heldNode = node;
+    return {};
+}
+
+void LinuxPlatform::EndStickWrite()
+{
+    for (int* fd : {&m_volumeFd, &m_diskFd}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+    m_heldNode.clear();
+}
+
 FormatOutcome LinuxPlatform::FormatVolume(const QString& node, const QString& fileSystem,
-                                          const QString& label)
+                                          const QString& label, const StopFlag* stop)
 {
     // As root the tools run directly: only they can force FAT32 and 4096-byte
     // clusters. Otherwise the system's UDisks2 formats, if it runs.
     if (geteuid() == 0 || !UDisks2Volume::Available())
-        return UsbFormatter::Format(node, fileSystem, label, kMountRoot);
+        return UsbFormatter::Format(node, fileSystem, label, kMountRoot, stop);
     return UDisks2Volume::Format(node, fileSystem, label);
 }
 
@@ -103,45 +185,40 @@ bool LinuxPlatform::UnmountVolume(const QString& node, QString* error)
     return UsbFormatter::Unmount(node, error);
 }
 
-QString LinuxPlatform::BootSectorRefusal(const QString& node)
+bool LinuxPlatform::WriteBootSector(const QString& node, const QString& fileSystem, QString* error,
+                                    const StopFlag* stop)
 {
-    if (geteuid() != 0)
-        return QStringLiteral("Writing the boot sector needs administrator rights; run the "
-                              "program as root, or choose the GPT scheme.");
     const SysfsDrives::Place place = SysfsDrives().PlaceOf(node);
-    if (place.disk.isEmpty())
-        return QStringLiteral("%1 is not a disk or partition of this machine.").arg(node);
-    // A volume without a partition table starts from its own boot record.
-    if (place.partition == 0)
-        return {};
-    QFile disk(place.disk);
-    if (!disk.open(QIODevice::ReadOnly))
-        return QStringLiteral("%1 cannot be read.").arg(place.disk);
-    return BootSector::TableRefusal(disk.read(512), place.partition);
-}
-
-FormatOutcome LinuxPlatform::WriteBootSector(const QString& node, const QString& fileSystem)
-{
-    FormatOutcome outcome;
-    const QString refusal = BootSectorRefusal(node);
-    if (!refusal.isEmpty()) {
-        outcome.error = refusal;
-        return outcome;
+    if (place.disk.isEmpty()) {
+        *error = QStringLiteral("%1 is not a disk or partition of this machine.").arg(node);
+        return false;
     }
-    const SysfsDrives::Place place = SysfsDrives().PlaceOf(node);
-    // The loader is put on the volume while nothing has it mounted.
-    if (!UsbFormatter::Unmount(node, &outcome.error))
-        return outcome;
-    if (fileSystem == QLatin1String("FAT32") || fileSystem == QLatin1String("FAT")) {
-        if (!BootSector::InstallSyslinux(node, &outcome.error))
-            return outcome;
+    int volumeFd = -1;
+    int diskFd = -1;
+    bool own = false;
+    if (m_heldNode == node && m_volumeFd >= 0) {
+        volumeFd = m_volumeFd;
+        diskFd = m_diskFd;
+    } else if (geteuid() == 0) {
+        own = true;
+        volumeFd = ::open(QFile::encodeName(node).constData(), O_RDWR | O_CLOEXEC);
+        if (place.partition > 0)
+            diskFd = ::open(QFile::encodeName(place.disk).constData(), O_RDWR | O_CLOEXEC);
     }
-    // A volume without a partition table starts from its own boot record,
-    // which the boot code of a master boot record would overwrite.
-    if (place.partition > 0 && !BootSector::WriteMbr(place.disk, BootSector::DefaultMbrCode(),
-                                                     place.partition, &outcome.error))
-        return outcome;
-    outcome.mountPoint = UsbFormatter::Mount(node, kMountRoot, &outcome.error);
-    outcome.ok = !outcome.mountPoint.isEmpty();
-    return outcome;
+    bool done = false;
+    if (volumeFd < 0 || (place.partition > 0 && diskFd < 0))
+        *error = QStringLiteral("Boot sector failed: %1 cannot be opened for writing.").arg(node);
+    else
+        done = (!IsFat(fileSystem) || BootSector::InstallSyslinux(volumeFd, error, stop)) &&
+               // A volume without a partition table starts from its own boot
+               // record, which the boot code of a master boot record would overwrite.
+               (place.partition == 0 ||
+                BootSector::WriteMbr(diskFd, BootSector::DefaultMbrCode(), place.partition, error));
+    if (own) {
+        for (const int fd : {volumeFd, diskFd}) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    return done;
 }

@@ -26,6 +26,10 @@ const QString kGrubLib = QStringLiteral("/usr/lib/grub");
 const QString kGrubFont = QStringLiteral("/usr/share/grub/unicode.pf2");
 // UEFI boot images hold a few MiB; more is no boot image worth copying.
 constexpr qint64 kMaxEfiImageBytes = 64LL * 1024 * 1024;
+// memdisk holds the whole emulated disk in memory.
+constexpr qint64 kMaxBiosImageBytes = 256LL * 1024 * 1024;
+const QString kMemdisk = QStringLiteral("/usr/lib/syslinux/memdisk");
+const QString kBiosImage = QStringLiteral("bios.img");
 
 bool Fail(QString* error, const QString& why)
 {
@@ -148,6 +152,10 @@ bool WriteTemp(const QString& path, const QByteArray& bytes, QString* error)
 struct ImageBoot
 {
     bool bios = false;
+    quint8 biosMedia = ElTorito::NoEmulation;
+    quint32 biosBlock = 0;
+    qint64 biosBytes = 0;
+    QString biosFile; // the entry's file in the tree, when it is one
     bool efi = false;
     quint32 efiBlock = 0;
     qint64 efiBytes = 0;
@@ -165,7 +173,15 @@ bool ReadImageBoot(const QString& image, ImageBoot* boot, QString* error)
         return Fail(error, QStringLiteral("%1 is no ISO 9660 image (%2).").arg(image, why));
     for (const BootPlan::Step& step : plan->steps) {
         if (step.entry.platform == ElTorito::X86) {
+            if (boot->bios)
+                continue;
             boot->bios = true;
+            boot->biosMedia = step.entry.mediaType;
+            boot->biosBlock = step.entry.loadRba;
+            const Iso9660Reader::Entry* inTree =
+                step.inTree ? Iso9660Reader::AtExtent(volume, step.entry.loadRba) : nullptr;
+            boot->biosBytes = inTree ? qint64(inTree->size) : step.saveBytes;
+            boot->biosFile = inTree ? inTree->path : QString();
         } else if (step.entry.platform == ElTorito::Efi && !boot->efi) {
             boot->efi = true;
             boot->efiBlock = step.entry.loadRba;
@@ -197,7 +213,7 @@ bool SaveEfiImage(const QString& image, const ImageBoot& boot, const QString& ta
 // Copies the files of the image's UEFI FAT image onto the stick; files the
 // tree already has stay as they are.
 bool CopyEfiImageFiles(const QString& stick, const QString& image, const ImageBoot& boot,
-                       QString* error)
+                       QString* error, const StopFlag* stop)
 {
     QTemporaryDir work;
     if (!work.isValid())
@@ -211,7 +227,7 @@ bool CopyEfiImageFiles(const QString& stick, const QString& image, const ImageBo
     if (!UsbFormatter::Run(ToolPaths::Resolve(ToolPaths::SevenZip),
                            {QStringLiteral("x"), QStringLiteral("-tfat"), QStringLiteral("-y"),
                             QStringLiteral("-o") + files + QLatin1Char('/'), efiImage},
-                           &why))
+                           &why, stop))
         return Fail(error,
                     QStringLiteral("the image's UEFI boot image cannot be unpacked: %1").arg(why));
 
@@ -279,7 +295,7 @@ bool PlaceMark(const QString& stick, QString* grubFolder, QString* mark, QString
 // so the image's own GRUB modules (of another version) are never loaded; its
 // prefix stays there while root becomes the stick.
 bool PlaceGrubEfi(const QString& stick, const QString& mark, const QString& grubConfig,
-                  QString* error)
+                  QString* error, const StopFlag* stop)
 {
     if (!HasPlatform(QStringLiteral("x86_64-efi"), QStringLiteral("grub-efi-amd64-bin"), error))
         return false;
@@ -311,7 +327,7 @@ bool PlaceGrubEfi(const QString& stick, const QString& mark, const QString& grub
                                                 : QStringLiteral("--fonts="));
     arguments << QStringLiteral("boot/grub/grub.cfg=") + config;
     QString why;
-    if (!UsbFormatter::Run(QStringLiteral("grub-mkstandalone"), arguments, &why))
+    if (!UsbFormatter::Run(QStringLiteral("grub-mkstandalone"), arguments, &why, stop))
         return Fail(error, QStringLiteral("the UEFI loader cannot be made: %1").arg(why));
     QByteArray bytes;
     return ReadWhole(loader, &bytes, error) &&
@@ -324,7 +340,8 @@ bool PlaceGrubEfi(const QString& stick, const QString& mark, const QString& grub
 // modules go beside it into the GRUB folder, its prefix. syslinux starts the
 // core as a Linux kernel through GRUB's lnxboot header.
 bool PlaceGrubBios(const QString& stick, const QString& grubFolder, const QString& mark,
-                   const QString& grubConfig, QByteArray* syslinuxConfig, QString* error)
+                   const QString& grubConfig, QByteArray* syslinuxConfig, QString* error,
+                   const StopFlag* stop)
 {
     if (!HasPlatform(QStringLiteral("i386-pc"), QStringLiteral("grub-pc-bin"), error))
         return false;
@@ -349,7 +366,7 @@ bool PlaceGrubBios(const QString& stick, const QString& grubFolder, const QStrin
                             QStringLiteral("biosdisk"), QStringLiteral("part_msdos"),
                             QStringLiteral("part_gpt"), QStringLiteral("fat"),
                             QStringLiteral("search")},
-                           &why))
+                           &why, stop))
         return Fail(error, QStringLiteral("the BIOS loader cannot be made: %1").arg(why));
     QByteArray header;
     QByteArray image;
@@ -382,11 +399,88 @@ bool PlaceGrubBios(const QString& stick, const QString& grubFolder, const QStrin
     return true;
 }
 
+// memdisk emulates the BIOS entry's diskette or hard disk from a copy saved
+// on the stick, as the disc's El Torito emulation did.
+bool PlaceMemdisk(const QString& stick, const QString& image, const ImageBoot& boot,
+                  QByteArray* syslinuxConfig, QString* error)
+{
+    if (boot.biosBytes <= 0 || boot.biosBytes > kMaxBiosImageBytes)
+        return Fail(error, QStringLiteral("the image's BIOS boot image has no usable size (%1 "
+                                          "bytes).")
+                               .arg(boot.biosBytes));
+    QByteArray memdisk;
+    if (!ReadWhole(StickBootFiles::MemdiskFile(), &memdisk, error))
+        return Fail(error, QStringLiteral("%1 cannot be read (package syslinux-common).")
+                               .arg(StickBootFiles::MemdiskFile()));
+    QFile in(image);
+    if (!in.open(QIODevice::ReadOnly) || !in.seek(qint64(boot.biosBlock) * ElTorito::SectorSize))
+        return Fail(error, QStringLiteral("the image %1 cannot be read.").arg(image));
+    const QByteArray disk = in.read(boot.biosBytes);
+    if (disk.size() != boot.biosBytes)
+        return Fail(error, QStringLiteral("the image's BIOS boot image runs past the end of the "
+                                          "image."));
+    QString folder;
+    if (!EnsureFolder(stick, StickBootFiles::GrubFolder(), &folder, error) ||
+        !WriteInto(stick, folder, QStringLiteral("memdisk"), memdisk, error) ||
+        !WriteInto(stick, folder, kBiosImage, disk, error))
+        return false;
+    const bool hardDisk = boot.biosMedia == ElTorito::HardDisk;
+    *syslinuxConfig = QStringLiteral("DEFAULT image\nLABEL image\n  LINUX /%1/memdisk\n"
+                                     "  INITRD /%1/%2\n  APPEND %3\n")
+                          .arg(folder, kBiosImage,
+                               hardDisk ? QStringLiteral("harddisk") : QStringLiteral("floppy"))
+                          .toUtf8();
+    return true;
+}
+
 } // namespace
 
 QString StickBootFiles::GrubFolder()
 {
     return QStringLiteral("boot/orvane");
+}
+
+QString StickBootFiles::MemdiskFile()
+{
+    return kMemdisk;
+}
+
+bool StickBootFiles::PlanBios(const QStringList& paths, const QString& image,
+                              const QString& fileSystem, BiosStart* start, QString* error)
+{
+    QString ignored;
+    if (!error)
+        error = &ignored;
+    ImageBoot boot;
+    if (!ReadImageBoot(image, &boot, error))
+        return false;
+    *start = BiosStart();
+    if (!boot.bios)
+        return true;
+    start->kind = BiosStart::NotCarried;
+    if (fileSystem != QLatin1String("FAT32") && fileSystem != QLatin1String("FAT")) {
+        start->reason = QStringLiteral("syslinux, which starts it there, needs FAT32 or FAT");
+        return true;
+    }
+    bool grub = false;
+    for (const QString& path : paths)
+        grub = grub || SameName(path, kGrubConfig);
+    if (!BootSector::IsolinuxConfig(paths).isEmpty())
+        start->kind = BiosStart::Isolinux;
+    else if (grub)
+        start->kind = BiosStart::Grub;
+    else if (boot.biosMedia != ElTorito::NoEmulation && boot.biosBytes > 0 &&
+             boot.biosBytes <= kMaxBiosImageBytes)
+        start->kind = BiosStart::Memdisk;
+    else if (boot.biosMedia != ElTorito::NoEmulation)
+        start->reason = QStringLiteral("its BIOS boot image has no usable size");
+    else
+        start->reason = boot.biosFile.isEmpty()
+                            ? QStringLiteral("it starts through a boot program that needs the disc")
+                            : QStringLiteral("it starts through the disc's boot program \"%1\", "
+                                             "which needs the disc")
+                                  .arg(boot.biosFile);
+    return true;
 }
 
 QString StickBootFiles::FindPath(const QString& folder, const QString& relative)
@@ -427,8 +521,8 @@ bool StickBootFiles::IsSafeRelativePath(const QString& relative)
     return true;
 }
 
-bool StickBootFiles::Complete(const QString& stickFolder, const QString& image, bool mbr,
-                              QString* error)
+bool StickBootFiles::Complete(const QString& stickFolder, const QString& image, bool biosBoot,
+                              QString* error, const StopFlag* stop)
 {
     QString ignored;
     if (!error)
@@ -453,23 +547,35 @@ bool StickBootFiles::Complete(const QString& stickFolder, const QString& image, 
     const QString grubConfig = FindPath(stick, kGrubConfig);
     const bool needEfi = boot.efi && FindPath(stick, kEfiLoader).isEmpty();
     const bool grubEfi = needEfi && !grubConfig.isEmpty();
-    const bool grubBios = mbr && isolinux.isEmpty() && !grubConfig.isEmpty() && boot.bios;
+    const bool grubBios = biosBoot && isolinux.isEmpty() && !grubConfig.isEmpty() && boot.bios;
+    const bool memdisk = biosBoot && isolinux.isEmpty() && grubConfig.isEmpty() && boot.bios &&
+                         boot.biosMedia != ElTorito::NoEmulation;
 
-    if (needEfi && !grubEfi && !CopyEfiImageFiles(stick, image, boot, error))
+    if (needEfi && !grubEfi && !CopyEfiImageFiles(stick, image, boot, error, stop))
         return false;
 
-    QByteArray syslinuxConfig = mbr ? BootSector::ChainConfig(isolinux) : QByteArray();
+    QByteArray syslinuxConfig = biosBoot ? BootSector::ChainConfig(isolinux) : QByteArray();
     if (grubEfi || grubBios) {
         QString grubFolder;
         QString mark;
         if (!PlaceMark(stick, &grubFolder, &mark, error))
             return false;
-        if (grubEfi && !PlaceGrubEfi(stick, mark, grubConfig, error))
+        if (grubEfi && !PlaceGrubEfi(stick, mark, grubConfig, error, stop))
             return false;
-        if (grubBios && !PlaceGrubBios(stick, grubFolder, mark, grubConfig, &syslinuxConfig, error))
+        if (grubBios &&
+            !PlaceGrubBios(stick, grubFolder, mark, grubConfig, &syslinuxConfig, error, stop))
             return false;
     }
+    if (memdisk && !PlaceMemdisk(stick, image, boot, &syslinuxConfig, error))
+        return false;
+    if (!biosBoot)
+        return true;
+    // syslinux is installed into its own folder after the unmount; the folder
+    // must be there, and its configuration replaces none of the image's.
+    QString syslinuxFolder;
+    if (!EnsureFolder(stick, BootSector::SyslinuxFolder(), &syslinuxFolder, error))
+        return false;
     if (!syslinuxConfig.isEmpty())
-        return WriteInto(stick, QString(), kSyslinuxConfig, syslinuxConfig, error);
+        return WriteInto(stick, syslinuxFolder, kSyslinuxConfig, syslinuxConfig, error);
     return true;
 }

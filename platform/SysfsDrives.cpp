@@ -168,3 +168,10 @@ SysfsDrives::Place SysfsDrives::PlaceOf(const QString& node) const
     }
     return {};
 }
+
+quint64 SysfsDrives::BytesOf(unsigned major, unsigned minor) const
+{
+    const qint64 sectors =
+        ReadNumber(m_sysRoot + QStringLiteral("/dev/block/%1:%2/size").arg(major).arg(minor));
+    return sectors > 0 ? quint64(sectors) * 512 : 0;
+}

@@ -33,6 +33,11 @@ public:
     // The kind of drive behind a device node; Unknown for anything else.
     DriveType TypeOf(const QString& node) const;
 
+    // Bytes of the block device with that device number, from the kernel's
+    // count of 512-byte sectors, which anyone may read (opening the device
+    // node needs root or the disk group); 0 when unknown.
+    quint64 BytesOf(unsigned major, unsigned minor) const;
+
 private:
     QString BlockDir() const;
     QStringList Disks() const;

@@ -7,10 +7,12 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusReply>
+#include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
 #include <QFile>
 #include <QVariantMap>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -21,6 +23,8 @@ const QString kManager = QStringLiteral("org.freedesktop.UDisks2.Manager");
 const QString kBlock = QStringLiteral("org.freedesktop.UDisks2.Block");
 const QString kFilesystem = QStringLiteral("org.freedesktop.UDisks2.Filesystem");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+// NotAuthorized, NotAuthorizedCanObtain, NotAuthorizedDismissed: polkit said no.
+const QString kNotAuthorized = QStringLiteral("org.freedesktop.UDisks2.Error.NotAuthorized");
 
 // The daemon answers only when mkfs ends, which takes minutes on a large stick.
 constexpr int kFormatTimeoutMs = 30 * 60 * 1000;
@@ -155,19 +159,17 @@ bool UDisks2Volume::Available()
     return activatable.isValid() && activatable.value().contains(kService);
 }
 
-FormatOutcome UDisks2Volume::Format(const QString& node, const QString& fileSystem,
-                                    const QString& label)
+bool UDisks2Volume::MakeFileSystem(const QString& node, const QString& fileSystem,
+                                   const QString& label, QString* error)
 {
-    FormatOutcome outcome;
     const QString type = FormatType(fileSystem);
     if (type.isEmpty()) {
-        outcome.error =
-            QStringLiteral("Formatting failed: unknown file system \"%1\".").arg(fileSystem);
-        return outcome;
+        *error = QStringLiteral("Formatting failed: unknown file system \"%1\".").arg(fileSystem);
+        return false;
     }
-    const QString object = BlockObject(node, &outcome.error);
-    if (object.isEmpty() || !UnmountAll(node, object, &outcome.error))
-        return outcome;
+    const QString object = BlockObject(node, error);
+    if (object.isEmpty() || !UnmountAll(node, object, error))
+        return false;
 
     // 2.9 has no option for the FAT size or the cluster size (mkfs arguments
     // came with 2.10); the daemon's mkfs chooses both.
@@ -176,24 +178,41 @@ FormatOutcome UDisks2Volume::Format(const QString& node, const QString& fileSyst
     if (!label.isEmpty())
         options.insert(QStringLiteral("label"), label);
     QString why;
-    QDBusMessage reply =
+    const QDBusMessage reply =
         Call(object, kBlock, QStringLiteral("Format"), {type, options}, kFormatTimeoutMs);
     if (Failed(reply, &why)) {
-        outcome.error = QStringLiteral("Formatting failed: %1").arg(why);
-        return outcome;
+        *error = QStringLiteral("Formatting failed: %1").arg(why);
+        return false;
     }
+    return true;
+}
 
-    reply = Call(object, kFilesystem, QStringLiteral("Mount"), {AuthOptions()}, kMountTimeoutMs);
+QString UDisks2Volume::Mount(const QString& node, QString* error)
+{
+    const QString object = BlockObject(node, error);
+    if (object.isEmpty())
+        return {};
+    QString why;
+    const QDBusMessage reply =
+        Call(object, kFilesystem, QStringLiteral("Mount"), {AuthOptions()}, kMountTimeoutMs);
     if (Failed(reply, &why)) {
-        outcome.error = QStringLiteral("Mounting failed: %1").arg(why);
-        return outcome;
+        *error = QStringLiteral("Mounting failed: %1").arg(why);
+        return {};
     }
-    outcome.mountPoint = reply.arguments().value(0).toString();
-    if (outcome.mountPoint.isEmpty()) {
-        outcome.error = QStringLiteral("Mounting failed: UDisks2 named no mount point.");
+    const QString point = reply.arguments().value(0).toString();
+    if (point.isEmpty())
+        *error = QStringLiteral("Mounting failed: UDisks2 named no mount point.");
+    return point;
+}
+
+FormatOutcome UDisks2Volume::Format(const QString& node, const QString& fileSystem,
+                                    const QString& label)
+{
+    FormatOutcome outcome;
+    if (!MakeFileSystem(node, fileSystem, label, &outcome.error))
         return outcome;
-    }
-    outcome.ok = true;
+    outcome.mountPoint = Mount(node, &outcome.error);
+    outcome.ok = !outcome.mountPoint.isEmpty();
     return outcome;
 }
 
@@ -203,4 +222,29 @@ bool UDisks2Volume::Unmount(const QString& node, QString* error)
     ::sync();
     const QString object = BlockObject(node, error);
     return !object.isEmpty() && UnmountAll(node, object, error);
+}
+
+int UDisks2Volume::OpenDevice(const QString& node, QString* error, bool* refused)
+{
+    if (refused)
+        *refused = false;
+    const QString object = BlockObject(node, error);
+    if (object.isEmpty())
+        return -1;
+    // polkit's agent may wait for the user to type a password.
+    const QDBusMessage reply = Call(object, kBlock, QStringLiteral("OpenDevice"),
+                                    {QStringLiteral("rw"), AuthOptions()}, kMountTimeoutMs);
+    QString why;
+    if (Failed(reply, &why)) {
+        if (refused)
+            *refused = reply.errorName().startsWith(kNotAuthorized);
+        *error = why;
+        return -1;
+    }
+    const auto handed = qdbus_cast<QDBusUnixFileDescriptor>(reply.arguments().value(0));
+    // The message's descriptor closes with it; the caller gets one of its own.
+    const int fd = handed.isValid() ? ::fcntl(handed.fileDescriptor(), F_DUPFD_CLOEXEC, 0) : -1;
+    if (fd < 0)
+        *error = QStringLiteral("Opening %1 failed: UDisks2 handed no descriptor.").arg(node);
+    return fd;
 }

@@ -24,7 +24,17 @@ public:
     // hands back the mount point; the error names the step that failed.
     static FormatOutcome Format(const QString& node, const QString& fileSystem,
                                 const QString& label);
+    // The two halves of Format: unmount and make the file system; mount it.
+    static bool MakeFileSystem(const QString& node, const QString& fileSystem, const QString& label,
+                               QString* error);
+    static QString Mount(const QString& node, QString* error);
 
     // Syncs, then unmounts every mount of node. False with the reason in error.
     static bool Unmount(const QString& node, QString* error);
+
+    // A descriptor of node open for reading and writing, handed out by the
+    // daemon once polkit agrees (a desktop's agent may ask for a password);
+    // the caller closes it. -1 with the daemon's reason in error; *refused
+    // tells that polkit said no.
+    static int OpenDevice(const QString& node, QString* error, bool* refused = nullptr);
 };

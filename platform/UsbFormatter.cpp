@@ -1,11 +1,11 @@
 #include "platform/UsbFormatter.h"
 
 #include "runtime/tools/ToolPaths.h"
+#include "runtime/tools/ToolRun.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 #include <unistd.h>
 
@@ -89,7 +89,8 @@ QStringList UsbFormatter::MountPointsOf(const QString& node, const QString& moun
     return points;
 }
 
-bool UsbFormatter::Run(const QString& program, const QStringList& arguments, QString* error)
+bool UsbFormatter::Run(const QString& program, const QStringList& arguments, QString* error,
+                       const StopFlag* stop)
 {
     // An absolute path (a tool the program ships) is taken as it is.
     const QString path =
@@ -98,23 +99,28 @@ bool UsbFormatter::Run(const QString& program, const QStringList& arguments, QSt
         *error = QStringLiteral("%1 is not installed.").arg(QFileInfo(program).fileName());
         return false;
     }
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(path, arguments);
-    if (!process.waitForStarted(-1)) {
+    const ToolRun run = ToolRun::Run(path, arguments, stop);
+    switch (run.outcome.kind) {
+    case RunOutcome::Exited:
+        if (run.outcome.exitCode == 0)
+            return true;
+        *error = QStringLiteral("%1 failed (exit code %2): %3")
+                     .arg(program)
+                     .arg(run.outcome.exitCode)
+                     .arg(QString::fromLocal8Bit(run.output).trimmed());
+        return false;
+    case RunOutcome::Cancelled:
+        *error = QStringLiteral("%1 was stopped.").arg(program);
+        return false;
+    case RunOutcome::Crashed:
+        *error = QStringLiteral("%1 stopped unexpectedly (signal %2).")
+                     .arg(program)
+                     .arg(run.outcome.exitCode);
+        return false;
+    default:
         *error = QStringLiteral("%1 could not be started.").arg(program);
         return false;
     }
-    process.closeWriteChannel();
-    process.waitForFinished(-1);
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        *error = QStringLiteral("%1 failed (exit code %2): %3")
-                     .arg(program)
-                     .arg(process.exitCode())
-                     .arg(QString::fromLocal8Bit(process.readAll()).trimmed());
-        return false;
-    }
-    return true;
 }
 
 bool UsbFormatter::Unmount(const QString& node, QString* error)
@@ -131,7 +137,7 @@ bool UsbFormatter::Unmount(const QString& node, QString* error)
 }
 
 bool UsbFormatter::MakeFileSystem(const QString& node, const QString& fileSystem,
-                                  const QString& label, QString* error)
+                                  const QString& label, QString* error, const StopFlag* stop)
 {
     const Command mkfs = MkfsCommand(fileSystem, node, label);
     if (mkfs.program.isEmpty()) {
@@ -141,7 +147,7 @@ bool UsbFormatter::MakeFileSystem(const QString& node, const QString& fileSystem
     if (!Unmount(node, error))
         return false;
     QString why;
-    if (!Run(mkfs.program, mkfs.arguments, &why)) {
+    if (!Run(mkfs.program, mkfs.arguments, &why, stop)) {
         *error = QStringLiteral("Formatting failed: %1").arg(why);
         return false;
     }
@@ -164,7 +170,8 @@ QString UsbFormatter::Mount(const QString& node, const QString& mountRoot, QStri
 }
 
 FormatOutcome UsbFormatter::Format(const QString& node, const QString& fileSystem,
-                                   const QString& label, const QString& mountRoot)
+                                   const QString& label, const QString& mountRoot,
+                                   const StopFlag* stop)
 {
     FormatOutcome outcome;
     if (geteuid() != 0) {
@@ -172,7 +179,7 @@ FormatOutcome UsbFormatter::Format(const QString& node, const QString& fileSyste
                                        "program as root.");
         return outcome;
     }
-    if (!MakeFileSystem(node, fileSystem, label, &outcome.error))
+    if (!MakeFileSystem(node, fileSystem, label, &outcome.error, stop))
         return outcome;
     outcome.mountPoint = Mount(node, mountRoot, &outcome.error);
     outcome.ok = !outcome.mountPoint.isEmpty();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FormatOutcome.h"
+#include "runtime/tools/StopFlag.h"
 
 #include <QString>
 #include <QStringList>
@@ -32,7 +33,7 @@ public:
     // Unmounts node and makes the file system on it. False with the reason
     // (naming the step) in error.
     static bool MakeFileSystem(const QString& node, const QString& fileSystem, const QString& label,
-                               QString* error);
+                               QString* error, const StopFlag* stop = nullptr);
 
     // Mounts node on a folder below mountRoot named after it; the folder, or
     // an empty string with the reason in error.
@@ -41,9 +42,12 @@ public:
     // Unmounts, makes the file system, mounts it below mountRoot and hands
     // back the mount point. Refuses without root rights.
     static FormatOutcome Format(const QString& node, const QString& fileSystem,
-                                const QString& label, const QString& mountRoot);
+                                const QString& label, const QString& mountRoot,
+                                const StopFlag* stop = nullptr);
 
     // Runs a system program (ToolPaths::ResolveSystem) or one given by its
-    // absolute path; false with its output in error on failure.
-    static bool Run(const QString& program, const QStringList& arguments, QString* error);
+    // absolute path; false with its output in error on failure. A stop
+    // request ends the tool.
+    static bool Run(const QString& program, const QStringList& arguments, QString* error,
+                    const StopFlag* stop = nullptr);
 };

@@ -13,7 +13,8 @@ packages=(
     fonts-wqy-microhei
     # the tools Orvane drives
     7zip genisoimage wodim
-    # USB sticks: file systems and the BIOS boot code
+    # USB sticks: file systems and the BIOS boot code (syslinux-common also
+    # brings memdisk for images that boot from an emulated diskette)
     dosfstools ntfs-3g exfatprogs syslinux syslinux-common mtools
     # GRUB loaders made for sticks of GRUB images (only the files; nothing is
     # installed onto this machine's own disks)
@@ -27,8 +28,9 @@ if [[ "${1:-}" == "--tests" ]]; then
         xvfb xauth imagemagick
         # boot fixtures and boot checks
         isolinux xorriso qemu-system-x86 ovmf
-        # formatting through the UDisks2 daemon on a private system bus
-        udisks2 udev
+        # formatting through the UDisks2 daemon on a private system bus, with
+        # polkit answering as the tests' rules say; parts run as another user
+        udisks2 udev dbus-daemon polkitd util-linux
         # the program under a real window manager, driven like a person
         openbox xdotool
         # the Debian package and its validators

@@ -20,10 +20,10 @@ run_suite() {
 }
 
 run_suite build "" -DCMAKE_BUILD_TYPE=Debug || status=1
-# The tests labelled "slow" write gigabytes through genisoimage, "desktop" drives the
-# real program under a window manager and "package" builds and checks the .deb:
-# once is enough.
-run_suite build-asan "-LE slow|desktop|package" -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON \
+# Once is enough for the tests labelled "slow" (they write gigabytes through
+# genisoimage), "boot" (images started in QEMU under software emulation),
+# "desktop" (the real program under a window manager) and "package" (the .deb).
+run_suite build-asan "-LE slow|boot|desktop|package" -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON \
     -DORVANE_BUILD_BENCH=OFF || status=1
 
 if [[ $status -ne 0 ]]; then

@@ -73,6 +73,11 @@ void CProgressDialog::DisableCancel()
     CancelButton()->setEnabled(false);
 }
 
+void CProgressDialog::EnableCancel()
+{
+    CancelButton()->setEnabled(true);
+}
+
 void CProgressDialog::reject()
 {
     if (CancelButton()->isEnabled())

@@ -17,6 +17,8 @@ public:
     void SetValue(int value);
     bool IsComplete() const;
     void DisableCancel();
+    // Stop works again, for work that can be stopped after work that could not.
+    void EnableCancel();
 
     // The percentage the bar shows, e.g. "37.25%".
     QString ProgressText() const;

@@ -104,6 +104,14 @@ int DialogPrompter::AskWithImage(const QString& picture)
     return dialog.exec() == QDialog::Accepted ? 1 : 0;
 }
 
+bool DialogPrompter::Ask(const QString& text)
+{
+    CommDialog dialog;
+    dialog.EnableWordWrap();
+    dialog.SetText(text);
+    return dialog.exec() == QDialog::Accepted;
+}
+
 void DialogPrompter::PictureNotice(const QString& picture, int okY)
 {
     GerneralDialog dialog;

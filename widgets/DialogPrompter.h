@@ -10,6 +10,7 @@ public:
     void Message(const QString& text) override;
     void FolderMessage(const QString& text, const QString& folder) override;
     int AskWithImage(const QString& picture) override;
+    bool Ask(const QString& text) override;
     void PictureNotice(const QString& picture, int okY) override;
     bool AskName(const QString& currentName, QString* newName) override;
 

@@ -21,6 +21,13 @@ public:
     virtual int AskWithImage(const QString& picture) = 0;
     // A refusal drawn as a picture, with OK centred at okY.
     virtual void PictureNotice(const QString& picture, int okY) = 0;
+    // A yes/no question in words, wrapping like a message: true for OK. A
+    // prompter without it shows the text and answers no.
+    virtual bool Ask(const QString& text)
+    {
+        Message(text);
+        return false;
+    }
     // The name prompt. True when confirmed; newName is then trimmed.
     virtual bool AskName(const QString& currentName, QString* newName) = 0;
 

@@ -21,6 +21,11 @@ int AskWithImage(const QString& picture)
     return Prompter::Current().AskWithImage(picture);
 }
 
+bool AskInWords(const QString& text)
+{
+    return Prompter::Current().Ask(text);
+}
+
 void ShowPictureNotice(const QString& picture, int okY)
 {
     Prompter::Current().PictureNotice(picture, okY);

@@ -12,6 +12,8 @@ void ShowMessage(const QString& text);
 void ShowFolderMessage(const QString& text, const QString& folder);
 // A yes/no question drawn as a picture; 1 only when OK was pressed.
 int AskWithImage(const QString& picture);
+// A yes/no question in words (OK and Cancel); true only when OK was pressed.
+bool AskInWords(const QString& text);
 // A refusal drawn as a picture, with a close button and OK centred at okY.
 void ShowPictureNotice(const QString& picture, int okY);
 // The name prompt, pre-filled with the current name. True when confirmed;

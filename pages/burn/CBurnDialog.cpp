@@ -2,15 +2,12 @@
 
 #include "pages/burn/BurnCommand.h"
 #include "pages/burn/BurnProgress.h"
-#include "pages/burn/UsbImageScan.h"
+#include "pages/burn/UsbStickWrite.h"
 #include "pages/burn/UsbWritePlan.h"
-#include "pages/shared/CallAside.h"
 #include "pages/shared/DriveMatcher.h"
 #include "pages/shared/DriveRows.h"
 #include "platform/IPlatform.h"
 #include "platform/Platform.h"
-#include "platform/StickBootFiles.h"
-#include "runtime/extract/ExtractOutcome.h"
 #include "runtime/tools/CRunCommandThread.h"
 #include "runtime/tools/DebugCategories.h"
 #include "runtime/tools/ToolPaths.h"
@@ -25,13 +22,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QScopeGuard>
 
 namespace {
-
-// One text for all burn pages: the optical row that was current when the
-// latest refresh started.
-QString rememberedBurnDrive;
 
 const QString kGpt = QStringLiteral("GPT(required for UEFI boot)");
 constexpr int kGptIndex = 1;
@@ -39,9 +31,11 @@ constexpr int kPictureOkY = 123;
 
 } // namespace
 
-CBurnDialog::CBurnDialog(QWidget* parent) : ImageDialog(parent), m_progress(this)
+CBurnDialog::CBurnDialog(QWidget* parent)
+    : ImageDialog(parent), m_progress(this), m_usbWrite(new UsbStickWrite(m_progress, this))
 {
     BuildForm();
+    connect(m_usbWrite, &UsbStickWrite::unpackOutput, this, &CBurnDialog::onUSBBurnOutput);
 
     connect(m_browser, qOverload<>(&CImageButton::clicked), this, &CBurnDialog::onBrowser);
     connect(m_back, qOverload<>(&CImageButton::clicked), this, &CBurnDialog::onBack);
@@ -173,36 +167,51 @@ void CBurnDialog::InitializeUSBAndDVDComboBox()
 void CBurnDialog::InitializeUSBAndDVDComboBox(int type)
 {
     if (type == 0 || type == 2) {
-        const QString remembered = m_usblist->currentText();
-        m_usblist->clear();
+        QList<DriveRows::Row> rows;
         const QStringList drives = Platform::Current().RemovableDrives();
-        for (const QString& drive : drives) {
-            m_usblist->addItem(drive);
-            if (drive == remembered)
-                m_usblist->setCurrentIndex(m_usblist->count() - 1);
-        }
+        for (const QString& drive : drives)
+            rows << DriveRows::Row{drive, QString()};
+        DriveRows::Replace(m_usblist, rows, m_usblist->currentText());
     }
-    if (type == 0 || type == 1) {
+    if (type != 0 && type != 1)
+        return;
+    // A change that comes while the scan runs (its wait keeps events flowing)
+    // is answered by one more scan after it, never by a second list beside it.
+    if (m_scanning) {
+        m_rescan = true;
+        return;
+    }
+    m_scanning = true;
+    do {
+        m_rescan = false;
+        m_scanRows.clear();
         auto* runner = new CRunCommandThread;
         connect(runner, &CRunCommandThread::standoutputline, this, &CBurnDialog::onLineOutput);
         runner->SetCommand(ToolPaths::Resolve(ToolPaths::Cdrecord), BurnCommand::ScanArguments());
-        rememberedBurnDrive = m_dvdlist->currentText();
-        m_dvdlist->clear();
         runner->Start(QThread::InheritPriority);
         runner->WaitForFinish();
         delete runner;
-    }
+        // The row chosen now, also one chosen during the scan, stays chosen.
+        DriveRows::Replace(m_dvdlist, m_scanRows, m_dvdlist->currentText());
+    } while (m_rescan);
+    m_scanning = false;
 }
 
 void CBurnDialog::onLineOutput(const QString& line)
 {
-    DriveRows::AddScanLine(m_dvdlist, line, rememberedBurnDrive);
+    if (!m_scanning) {
+        DriveRows::AddScanLine(m_dvdlist, line, m_dvdlist->currentText());
+        return;
+    }
+    DriveRows::Row row;
+    if (DriveRows::RowOf(line, &row))
+        m_scanRows << row;
 }
 
 void CBurnDialog::onBurn()
 {
     // One write at a time: a second one would fight the first for the drive or stick.
-    if (m_runner || m_usbWriting) {
+    if (m_runner || m_usbWrite->IsRunning()) {
         m_progress.show();
         return;
     }
@@ -291,159 +300,18 @@ void CBurnDialog::WriteUsb(const QString& image)
         return;
     }
     const QString scheme = m_ptlist->currentText().trimmed();
-    const QString label = m_volumelab->text().trimmed();
     const quint64 capacity = Util::VolumeCapacity(node);
     const quint64 imageSize = quint64(QFileInfo(image).size());
     if (!UsbWritePlan::HasHeadroom(capacity, imageSize)) {
         ShowPictureNotice(QStringLiteral(":/nwu/insufficient_space"), kPictureOkY);
         return;
     }
-    const QString fileSystem =
+    UsbStickWrite::Choice choice;
+    choice.node = node;
+    choice.image = image;
+    choice.fileSystem =
         UsbWritePlan::EffectiveFileSystem(scheme, m_sysfilelist->currentText().trimmed(), capacity);
-    const bool mbr = UsbWritePlan::IsMbr(scheme);
-    IPlatform& platform = Platform::Current();
-    if (mbr) {
-        const QString refusal = platform.BootSectorRefusal(node);
-        if (!refusal.isEmpty()) {
-            ShowMessage(QStringLiteral("The boot sector cannot be written to this USB disk, so it "
-                                       "was left as it was: ") +
-                        refusal);
-            return;
-        }
-    }
-
-    m_usbWriting = true;
-    const auto writing = qScopeGuard([this] { m_usbWriting = false; });
-    m_progress.show();
-    m_progress.DisableCancel();
-    m_progress.SetRange(0, 0);
-    m_progress.SetValue(0);
-
-    // A write that cannot succeed must not cost the stick its contents.
-    if (UsbWritePlan::IsFatFamily(fileSystem)) {
-        m_progress.SetText(QStringLiteral("Checking the image..."));
-        const UsbImageScan::Result scan = CallAside<UsbImageScan::Result>(
-            [&image] { return UsbImageScan::FindFileAtLeast(image, UsbWritePlan::kFatFileLimit); });
-        if (!scan.ok || !scan.largeFile.isEmpty()) {
-            m_progress.hide();
-            ShowMessage(scan.ok ? UsbWritePlan::LargeFileRefusal(scan.largeFile, fileSystem)
-                                : QStringLiteral("The image could not be read, so the USB disk "
-                                                 "was left as it was. ") +
-                                      scan.error);
-            return;
-        }
-    }
-
-    m_progress.SetText(QStringLiteral("The USB disk is formating..."));
-    FormatOutcome step =
-        CallAside<FormatOutcome>([&] { return platform.FormatVolume(node, fileSystem, label); });
-    if (!step.ok) {
-        FailUsbWrite(node, QStringLiteral("The USB disk could not be formatted. ") + step.error);
-        return;
-    }
-    if (mbr) {
-        m_progress.SetText(QStringLiteral("The USB disk is install bootsect..."));
-        step = CallAside<FormatOutcome>([&] { return platform.WriteBootSector(node, fileSystem); });
-        if (!step.ok) {
-            FailUsbWrite(node, QStringLiteral("The boot sector could not be written to the USB "
-                                              "disk. ") +
-                                   step.error);
-            return;
-        }
-    }
-
-    const QString unpackFailure = UnpackOntoStick(step.mountPoint, image);
-    if (!unpackFailure.isNull()) {
-        FailUsbWrite(node, unpackFailure);
-        return;
-    }
-
-    m_progress.SetValue(100);
-    const QString mountPoint = step.mountPoint;
-    // syslinux lives only on FAT: other file systems get no BIOS boot files.
-    const bool biosBoot = mbr && UsbWritePlan::IsFatFamily(fileSystem);
-    QString error;
-    const bool bootFiles = CallAside<bool>(
-        [&] { return StickBootFiles::Complete(mountPoint, image, biosBoot, &error); });
-    if (!bootFiles) {
-        FailUsbWrite(node, QStringLiteral("The boot files could not be written to the USB disk. ") +
-                               error);
-        return;
-    }
-
-    // Only a stick whose data is out and whose file system is unmounted is
-    // safe to pull out.
-    m_progress.SetText(QStringLiteral("Finishing the USB disk..."));
-    const bool unmounted = CallAside<bool>([&] { return platform.UnmountVolume(node, &error); });
-    m_progress.hide();
-    if (!unmounted) {
-        ShowMessage(QStringLiteral("The image was written, but the USB disk could not be "
-                                   "unmounted; do not remove it yet. ") +
-                    error);
-        return;
-    }
-    ShowMessage(QStringLiteral("Burning Successfully..."));
-}
-
-QString CBurnDialog::UnpackOntoStick(const QString& mountPoint, const QString& image)
-{
-    m_progress.SetText(QStringLiteral("Burning the USB disk..."));
-    m_progress.SetRange(0, 100);
-    m_progress.SetValue(0);
-
-    ExtractOutcome outcome(mountPoint);
-    auto* runner = new CRunCommandThread;
-    m_runner = runner;
-    connect(runner, &CRunCommandThread::standoutputline, this, &CBurnDialog::onUSBBurnOutput);
-    connect(runner, &CRunCommandThread::standoutputline, this,
-            [&outcome](const QString& line) { outcome.AddLine(line); });
-    runner->SetCommand(ToolPaths::Resolve(ToolPaths::SevenZip),
-                       UsbWritePlan::UnpackArguments(mountPoint, image));
-    runner->Start(QThread::InheritPriority);
-    runner->WaitForFinish();
-    const RunOutcome end = runner->Outcome();
-    m_runner = nullptr;
-    delete runner;
-
-    outcome.SetEnd(end.kind != RunOutcome::FailedToStart, end.kind == RunOutcome::Crashed,
-                   end.exitCode);
-    if (!outcome.Failed())
-        return {};
-    QString why;
-    switch (outcome.Reason()) {
-    case ExtractOutcome::DiskFull:
-        why = QStringLiteral("the USB disk is full.");
-        break;
-    case ExtractOutcome::NotWritable:
-        why = QStringLiteral("the USB disk cannot be written to.");
-        break;
-    case ExtractOutcome::NotAnImage:
-        why = QStringLiteral("the file could not be opened as an ISO image.");
-        break;
-    case ExtractOutcome::Damaged:
-        why = QStringLiteral("the image is damaged, some files could not be read.");
-        break;
-    case ExtractOutcome::NotStarted:
-        why = QStringLiteral("7-Zip could not be started.");
-        break;
-    case ExtractOutcome::Crashed:
-        why = QStringLiteral("7-Zip stopped unexpectedly.");
-        break;
-    default:
-        why = QStringLiteral("7-Zip reported an error (code %1).").arg(end.exitCode);
-        break;
-    }
-    return QStringLiteral("Copying the image onto the USB disk failed: ") + why;
-}
-
-void CBurnDialog::FailUsbWrite(const QString& node, const QString& message)
-{
-    m_progress.SetText(QStringLiteral("Finishing the USB disk..."));
-    QString error;
-    const bool unmounted =
-        CallAside<bool>([&] { return Platform::Current().UnmountVolume(node, &error); });
-    m_progress.hide();
-    ShowMessage(unmounted ? message
-                          : message + QStringLiteral("\nThe USB disk is still mounted; do not "
-                                                     "remove it yet."));
+    choice.label = m_volumelab->text().trimmed();
+    choice.mbr = UsbWritePlan::IsMbr(scheme);
+    m_usbWrite->Run(choice);
 }

@@ -1,15 +1,18 @@
 #pragma once
 
 #include "pages/shared/DiscToolErrors.h"
+#include "pages/shared/DriveRows.h"
 #include "platform/ScsiTypes.h"
 #include "widgets/CProgressDialog.h"
 #include "widgets/ImageDialog.h"
 
+#include <QList>
 #include <QString>
 
 class CImageButton;
 class CMyComboBox;
 class CRunCommandThread;
+class UsbStickWrite;
 class QComboBox;
 class QLineEdit;
 class QRadioButton;
@@ -51,11 +54,6 @@ private:
     void BuildForm();
     void BurnDisc(const QString& image);
     void WriteUsb(const QString& image);
-    // Unpacks the image into the stick's folder; null text on success.
-    QString UnpackOntoStick(const QString& mountPoint, const QString& image);
-    // Ends a failed write: the stick is unmounted where it can be, the
-    // message names the step.
-    void FailUsbWrite(const QString& node, const QString& message);
 
     QLineEdit* m_isofile = nullptr;
     CImageButton* m_browser = nullptr;
@@ -71,6 +69,10 @@ private:
 
     CProgressDialog m_progress;
     CRunCommandThread* m_runner = nullptr;
-    bool m_usbWriting = false;
+    UsbStickWrite* m_usbWrite;
+    // The optical drive scan that runs and what it found so far.
+    bool m_scanning = false;
+    bool m_rescan = false;
+    QList<DriveRows::Row> m_scanRows;
     DiscToolErrors m_burnErrors{DiscToolErrors::Burn};
 };

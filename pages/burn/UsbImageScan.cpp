@@ -1,31 +1,36 @@
 #include "pages/burn/UsbImageScan.h"
 
-#include "pages/burn/UsbWritePlan.h"
 #include "runtime/tools/ToolPaths.h"
-
-#include <QProcess>
+#include "runtime/tools/ToolRun.h"
 
 namespace UsbImageScan {
 
-Result FindFileAtLeast(const QString& image, quint64 limit)
+Result List(const QString& image, const StopFlag* stop)
 {
     Result result;
-    QProcess process;
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.start(ToolPaths::Resolve(ToolPaths::SevenZip), UsbWritePlan::ListArguments(image));
-    if (!process.waitForStarted(-1)) {
+    // Only the listing is read; 7-Zip's notes on standard error stay apart.
+    const ToolRun run = ToolRun::Run(ToolPaths::Resolve(ToolPaths::SevenZip),
+                                     UsbWritePlan::ListArguments(image), stop, true);
+    switch (run.outcome.kind) {
+    case RunOutcome::Exited:
+        if (run.outcome.exitCode == 0)
+            break;
+        result.error = QStringLiteral("7-Zip could not list the image (exit code %1).")
+                           .arg(run.outcome.exitCode);
+        return result;
+    case RunOutcome::Cancelled:
+        result.stopped = true;
+        result.error = QStringLiteral("The listing was stopped.");
+        return result;
+    case RunOutcome::Crashed:
+        result.error = QStringLiteral("7-Zip stopped unexpectedly while it listed the image.");
+        return result;
+    default:
         result.error = QStringLiteral("7-Zip could not be started to list the image.");
         return result;
     }
-    process.closeWriteChannel();
-    process.waitForFinished(-1);
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        result.error = QStringLiteral("7-Zip could not list the image (exit code %1).")
-                           .arg(process.exitCode());
-        return result;
-    }
-    const QString text = QString::fromUtf8(process.readAllStandardOutput());
-    result.largeFile = UsbWritePlan::FirstFileAtLeast(text.split(QLatin1Char('\n')), limit);
+    const QString text = QString::fromUtf8(run.output);
+    result.entries = UsbWritePlan::ParseListing(text.split(QLatin1Char('\n')));
     result.ok = true;
     return result;
 }

@@ -1,19 +1,23 @@
 #pragma once
 
+#include "pages/burn/UsbWritePlan.h"
+#include "runtime/tools/StopFlag.h"
+
+#include <QList>
 #include <QString>
-#include <QtGlobal>
 
 // Looks into an image with the real 7-Zip before a stick is formatted.
 namespace UsbImageScan {
 
 struct Result
 {
-    bool ok = false;   // the listing ran and was read
-    QString error;     // why not, when !ok
-    QString largeFile; // first file of at least the limit, or empty
+    bool ok = false;      // the listing ran and was read
+    bool stopped = false; // ended by a stop request
+    QString error;        // why not, when !ok
+    QList<UsbWritePlan::ListedEntry> entries;
 };
 
-// Lists the image ("7z l -slt") and finds the first file of limit bytes or more.
-Result FindFileAtLeast(const QString& image, quint64 limit);
+// Lists the image ("7z l -slt"): every entry with its size.
+Result List(const QString& image, const StopFlag* stop = nullptr);
 
 } // namespace UsbImageScan

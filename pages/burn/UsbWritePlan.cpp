@@ -1,30 +1,37 @@
 #include "pages/burn/UsbWritePlan.h"
 
 #include <QFileInfo>
+#include <QHash>
 
 namespace {
 
 const QLatin1String kPathKey("Path = ");
 const QLatin1String kSizeKey("Size = ");
 const QLatin1String kFolderKey("Folder = ");
+const QLatin1String kLinkKey("Symbolic Link = ");
 const QLatin1String kBootPrefix("[BOOT]");
+// Clashes named in one message; the rest are counted.
+constexpr int kClashesShown = 5;
 
-struct Entry
+bool Counts(const UsbWritePlan::ListedEntry& entry, quint64 limit)
 {
-    QString path;
-    quint64 size = 0;
-    bool folder = false;
-};
-
-bool Counts(const Entry& entry, quint64 limit)
-{
-    return !entry.path.isEmpty() && !entry.folder && entry.size >= limit &&
-           !entry.path.startsWith(kBootPrefix);
+    return !entry.folder && entry.size >= limit;
 }
+
+constexpr int kLongestShown = 40;
 
 } // namespace
 
 namespace UsbWritePlan {
+
+QString Quoted(const QString& path)
+{
+    const QString shown =
+        path.size() <= kLongestShown
+            ? path
+            : path.left(kLongestShown / 2 - 2) + QChar(0x2026) + path.right(kLongestShown / 2 + 1);
+    return QLatin1Char('"') + shown + QLatin1Char('"');
+}
 
 bool ImageIsValid(const QString& path)
 {
@@ -48,6 +55,11 @@ bool IsMbr(const QString& scheme)
 bool IsFatFamily(const QString& fileSystem)
 {
     return fileSystem == QLatin1String("FAT") || fileSystem == QLatin1String("FAT32");
+}
+
+bool IgnoresCase(const QString& fileSystem)
+{
+    return IsFatFamily(fileSystem) || fileSystem == QLatin1String("exFAT");
 }
 
 QString EffectiveFileSystem(const QString& scheme, const QString& fileSystem, quint64 capacity)
@@ -74,11 +86,18 @@ QStringList ListArguments(const QString& image)
     return {QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("--"), image};
 }
 
-QString FirstFileAtLeast(const QStringList& listing, quint64 limit)
+QList<ListedEntry> ParseListing(const QStringList& listing)
 {
+    QList<ListedEntry> entries;
     // Entries follow the "----------" line that ends the archive's own block.
     bool inEntries = false;
-    Entry entry;
+    bool open = false;
+    ListedEntry entry;
+    const auto close = [&] {
+        if (open && !entry.path.isEmpty() && !entry.path.startsWith(kBootPrefix))
+            entries.append(entry);
+        open = false;
+    };
     for (const QString& raw : listing) {
         // Names keep their blanks; only the line end goes.
         QString line = raw;
@@ -91,23 +110,108 @@ QString FirstFileAtLeast(const QStringList& listing, quint64 limit)
         if (!inEntries)
             continue;
         if (line.startsWith(kPathKey)) {
-            if (Counts(entry, limit))
-                return entry.path;
-            entry = Entry{line.mid(kPathKey.size()), 0, false};
+            close();
+            entry = ListedEntry{line.mid(kPathKey.size()), 0, false, false};
+            open = true;
         } else if (line.startsWith(kSizeKey)) {
             entry.size = line.mid(kSizeKey.size()).toULongLong();
         } else if (line.startsWith(kFolderKey)) {
             entry.folder = line.mid(kFolderKey.size()) == QLatin1String("+");
+        } else if (line.startsWith(kLinkKey)) {
+            entry.link = !line.mid(kLinkKey.size()).isEmpty();
         }
     }
-    return Counts(entry, limit) ? entry.path : QString();
+    close();
+    return entries;
 }
 
-QString LargeFileRefusal(const QString& fileName, const QString& fileSystem)
+QString FirstFileAtLeast(const QList<ListedEntry>& entries, quint64 limit)
 {
-    return QStringLiteral("The image holds \"%1\", a file of 4 GiB or more, which %2 cannot "
+    for (const ListedEntry& entry : entries) {
+        if (Counts(entry, limit))
+            return entry.path;
+    }
+    return {};
+}
+
+QString FirstFileAtLeast(const QStringList& listing, quint64 limit)
+{
+    return FirstFileAtLeast(ParseListing(listing), limit);
+}
+
+QStringList NameClashes(const QList<ListedEntry>& entries, bool ignoreCase)
+{
+    // Entries by the name the stick sees, in the order of their first entry.
+    QHash<QString, QList<int>> byName;
+    QStringList order;
+    for (int i = 0; i < entries.size(); ++i) {
+        const QString key = ignoreCase ? entries.at(i).path.toCaseFolded() : entries.at(i).path;
+        auto it = byName.find(key);
+        if (it == byName.end()) {
+            order << key;
+            byName.insert(key, {i});
+        } else {
+            it->append(i);
+        }
+    }
+    QStringList clashes;
+    for (const QString& key : std::as_const(order)) {
+        const QList<int> group = byName.value(key);
+        bool allFolders = true;
+        for (int i : group)
+            allFolders = allFolders && entries.at(i).folder;
+        if (group.size() < 2 || allFolders)
+            continue;
+        QStringList spellings;
+        for (int i : group) {
+            if (!spellings.contains(entries.at(i).path))
+                spellings << entries.at(i).path;
+        }
+        if (spellings.size() == 1) {
+            clashes << Quoted(spellings.first()) + QStringLiteral(" (twice)");
+            continue;
+        }
+        QStringList quoted;
+        for (const QString& spelling : std::as_const(spellings))
+            quoted << Quoted(spelling);
+        clashes << quoted.join(QStringLiteral(" and "));
+    }
+    return clashes;
+}
+
+QString LargeFileRefusal(const QString& fileName, const QString& fileSystem, bool gpt)
+{
+    if (gpt)
+        return QStringLiteral(
+                   "The image holds %1, a file of 4 GiB or more, which FAT32 cannot store, "
+                   "and a USB disk with the GPT scheme is always formatted with FAT32. Nothing "
+                   "was formatted. To write this image, choose the MBR scheme with NTFS or "
+                   "exFAT.")
+            .arg(Quoted(fileName));
+    return QStringLiteral("The image holds %1, a file of 4 GiB or more, which %2 cannot "
                           "store. Nothing was formatted. Choose NTFS or exFAT instead.")
-        .arg(fileName, fileSystem);
+        .arg(Quoted(fileName), fileSystem);
+}
+
+QString NameClashRefusal(const QStringList& clashes, const QString& fileSystem, bool mbr)
+{
+    bool caseOnly = false;
+    for (const QString& clash : clashes)
+        caseOnly = caseOnly || !clash.endsWith(QLatin1String(" (twice)"));
+    QStringList shown = clashes.mid(0, kClashesShown);
+    QString names = shown.join(QStringLiteral(", "));
+    if (clashes.size() > kClashesShown)
+        names += QStringLiteral(" and %1 more").arg(clashes.size() - kClashesShown);
+    QString text = QStringLiteral("The image holds entries whose names the USB disk cannot keep "
+                                  "apart: %1. Nothing was formatted.")
+                       .arg(names);
+    if (caseOnly)
+        text +=
+            mbr ? QStringLiteral(" %1 does not tell letter case apart; NTFS does.").arg(fileSystem)
+                : QStringLiteral(" %1 does not tell letter case apart; NTFS does, with the "
+                                 "MBR scheme.")
+                      .arg(fileSystem);
+    return text;
 }
 
 } // namespace UsbWritePlan

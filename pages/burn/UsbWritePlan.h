@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -13,6 +14,15 @@ inline constexpr quint64 kFatLimit = 4294967296ULL;     // 4 GiB
 inline constexpr quint64 kFatFileLimit = 4294967296ULL; // largest FAT file + 1
 inline const QString kGptScheme = QStringLiteral("GPT(required for UEFI boot)");
 
+// One entry of 7-Zip's technical listing of an image.
+struct ListedEntry
+{
+    QString path; // "/"-separated, as 7-Zip unpacks it
+    quint64 size = 0;
+    bool folder = false;
+    bool link = false; // a symbolic link (Rock Ridge), unpacked as a link
+};
+
 // The path trimmed names an existing file ending in ".iso" (any case).
 bool ImageIsValid(const QString& path);
 
@@ -25,6 +35,8 @@ QString EffectiveFileSystem(const QString& scheme, const QString& fileSystem, qu
 
 bool IsMbr(const QString& scheme);
 bool IsFatFamily(const QString& fileSystem);
+// FAT and exFAT do not tell names apart by letter case.
+bool IgnoresCase(const QString& fileSystem);
 
 // 7-Zip's arguments for unpacking the image into the mounted stick. The El
 // Torito pseudo entries ("[BOOT]") stay out of the stick.
@@ -33,11 +45,27 @@ QStringList UnpackArguments(const QString& mountPoint, const QString& image);
 // 7-Zip's arguments for a technical listing ("Path = ", "Size = " blocks).
 QStringList ListArguments(const QString& image);
 
+// The entries of a technical listing in order, the El Torito pseudo entries
+// left out.
+QList<ListedEntry> ParseListing(const QStringList& listing);
+
 // The first file in a technical listing whose size is at least limit, or an
 // empty string. Folders and the El Torito pseudo entries are left out.
 QString FirstFileAtLeast(const QStringList& listing, quint64 limit);
+QString FirstFileAtLeast(const QList<ListedEntry>& entries, quint64 limit);
 
-// The refusal for an image that cannot go onto a FAT stick because of that file.
-QString LargeFileRefusal(const QString& fileName, const QString& fileSystem);
+// The names the stick cannot keep apart, one text per clash: the same path
+// twice ("\"a/x.txt\" (twice)"), or, where ignoreCase, paths that differ only
+// in letter case ("\"a/File.txt\" and \"a/file.TXT\""). Folders of the same
+// name merge and clash with nothing but a file.
+QStringList NameClashes(const QList<ListedEntry>& entries, bool ignoreCase);
+
+// A path as a message shows it, in quotes: a long one shortened in the
+// middle, so that the message keeps to the dialog.
+QString Quoted(const QString& path);
+
+// The refusals said before anything is formatted.
+QString LargeFileRefusal(const QString& fileName, const QString& fileSystem, bool gpt = false);
+QString NameClashRefusal(const QStringList& clashes, const QString& fileSystem, bool mbr);
 
 } // namespace UsbWritePlan

@@ -18,14 +18,6 @@
 #include <QFileInfo>
 #include <QLineEdit>
 
-namespace {
-
-// One text for all copy pages: the row that was current when the latest
-// refresh started.
-QString rememberedCopyDrive;
-
-} // namespace
-
 CPage5::CPage5(QWidget* parent) : ImageDialog(parent), m_progress(this)
 {
     BuildForm();
@@ -80,17 +72,41 @@ CRunCommandThread* CPage5::StartDetached(const QString& program, const QStringLi
 
 void CPage5::InitializeDVDComboBox()
 {
+    // One scan at a time: a change while it runs is answered by one more scan
+    // after it, never by a second list beside it.
+    if (m_scanner) {
+        m_rescan = true;
+        return;
+    }
+    m_rescan = false;
+    m_scanRows.clear();
     CRunCommandThread* runner =
         StartDetached(ToolPaths::Resolve(ToolPaths::Cdrecord), BurnCommand::ScanArguments());
+    m_scanner = runner;
     connect(runner, &CRunCommandThread::standoutputline, this, &CPage5::onLineOutput);
-    rememberedCopyDrive = m_dvdlist->currentText();
-    m_dvdlist->clear();
+    connect(runner, &CRunCommandThread::sigfinished, this, &CPage5::OnScanFinished);
     runner->Start(QThread::InheritPriority);
 }
 
 void CPage5::onLineOutput(const QString& line)
 {
-    DriveRows::AddScanLine(m_dvdlist, line, rememberedCopyDrive);
+    if (!m_scanner) {
+        DriveRows::AddScanLine(m_dvdlist, line, m_dvdlist->currentText());
+        return;
+    }
+    DriveRows::Row row;
+    if (DriveRows::RowOf(line, &row))
+        m_scanRows << row;
+}
+
+void CPage5::OnScanFinished()
+{
+    m_scanner = nullptr;
+    // The row chosen now, also one chosen during the scan, stays chosen.
+    DriveRows::Replace(m_dvdlist, m_scanRows, m_dvdlist->currentText());
+    m_scanRows.clear();
+    if (m_rescan)
+        InitializeDVDComboBox();
 }
 
 void CPage5::OnBrowser()
@@ -133,6 +149,8 @@ void CPage5::OnStart()
     connect(m_runner, &CRunCommandThread::standoutputline, this, &CPage5::OnReadLineOutput);
     connect(m_runner, &CRunCommandThread::sigfinished, this, &CPage5::OnReadFinished);
     m_endSeen = false;
+    m_endSectors = 0;
+    m_sectorSize = kDefaultSectorSize;
     m_readErrors = DiscToolErrors(DiscToolErrors::Read, file);
     m_output.Arm(file);
     m_runner->Start(QThread::InheritPriority);
@@ -150,8 +168,10 @@ void CPage5::OnReadLineOutput(const QString& line)
     QString text = line;
     int end = 0;
     QString rest;
+    ReadcdProgress::ParseSectorSize(line, &m_sectorSize);
     if (!m_endSeen && ReadcdProgress::ParseEnd(line, &end, &rest)) {
         m_endSeen = true;
+        m_endSectors = end;
         text = rest;
         m_progress.SetRange(0, end);
         m_progress.SetText(QStringLiteral("Reading Disc..."));
@@ -180,6 +200,12 @@ void CPage5::OnReadFinished()
     }
     const QString file = m_output.Path();
     QString failure = m_readErrors.FailureText(outcome);
+    // An exit code of 0 is no proof: the file must hold what the disc has.
+    if (failure.isEmpty()) {
+        const QString shortfall = ReadOutputFile::Shortfall(file, m_endSectors, m_sectorSize);
+        if (!shortfall.isNull())
+            failure = QStringLiteral("Copying the disc failed: ") + shortfall;
+    }
     if (failure.isEmpty()) {
         m_output.Disarm();
         ShowFolderMessage(QStringLiteral("Copy CD/DVD successfully!"),

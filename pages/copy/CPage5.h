@@ -2,6 +2,7 @@
 
 #include "pages/copy/ReadOutputFile.h"
 #include "pages/shared/DiscToolErrors.h"
+#include "pages/shared/DriveRows.h"
 #include "widgets/CProgressDialog.h"
 #include "widgets/ImageDialog.h"
 
@@ -24,6 +25,8 @@ public:
     ~CPage5() override;
 
     CProgressDialog& Progress() { return m_progress; }
+    // A drive scan runs.
+    bool Scanning() const { return !m_scanner.isNull(); }
 
 public slots:
     void OnBrowser();
@@ -34,6 +37,9 @@ public slots:
     void OnReadLineOutput(const QString& line);
     void OnReadFinished();
     void StopCreate();
+
+private slots:
+    void OnScanFinished();
 
 private:
     void BuildForm();
@@ -55,7 +61,14 @@ private:
 
     // Per page, so that reads on two pages do not take each other's end line.
     bool m_endSeen = false;
+    static constexpr int kDefaultSectorSize = 2048;
+    int m_endSectors = 0;
+    int m_sectorSize = kDefaultSectorSize;
     DiscToolErrors m_readErrors{DiscToolErrors::Read};
     ReadOutputFile m_output;
     QList<QPointer<CRunCommandThread>> m_detached;
+    // The drive scan that runs and what it found so far.
+    QPointer<CRunCommandThread> m_scanner;
+    bool m_rescan = false;
+    QList<DriveRows::Row> m_scanRows;
 };

@@ -12,6 +12,24 @@ void ReadOutputFile::Arm(const QString& path)
     m_size = m_existed ? info.size() : 0;
 }
 
+QString ReadOutputFile::Shortfall(const QString& path, qint64 sectors, int sectorSize)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return QStringLiteral("the reading program ended without writing the ISO file.");
+    if (sectors <= 0)
+        return QStringLiteral("the reading program did not say how many sectors the disc has.");
+    const qint64 expected = sectors * sectorSize;
+    if (info.size() == expected)
+        return {};
+    return QStringLiteral("the ISO file holds %1 bytes, but the disc has %2 (%3 sectors of %4 "
+                          "bytes).")
+        .arg(info.size())
+        .arg(expected)
+        .arg(sectors)
+        .arg(sectorSize);
+}
+
 bool ReadOutputFile::RemoveIfWritten()
 {
     if (m_path.isEmpty())

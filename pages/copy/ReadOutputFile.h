@@ -16,6 +16,11 @@ public:
     bool RemoveIfWritten();
     void Disarm() { m_path.clear(); }
 
+    // What is wrong with the file a read that ended well left behind: none,
+    // or too few or too many bytes for the sectors it announced; null when
+    // the file is whole. A read exits 0 also when it wrote nothing.
+    static QString Shortfall(const QString& path, qint64 sectors, int sectorSize);
+
 private:
     QString m_path;
     bool m_existed = false;

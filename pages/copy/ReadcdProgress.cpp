@@ -26,6 +26,23 @@ bool ParseEnd(const QString& line, int* end, QString* rest)
     return true;
 }
 
+bool ParseSectorSize(const QString& line, int* bytes)
+{
+    const int at = line.indexOf(QLatin1String("Sectorsize:"));
+    if (at < 0)
+        return false;
+    QString text = line.mid(at + 11).trimmed();
+    const int blank = text.indexOf(QLatin1Char(' '));
+    if (blank > 0)
+        text.truncate(blank);
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value <= 0)
+        return false;
+    *bytes = value;
+    return true;
+}
+
 bool ParseAddress(const QString& line, int* address)
 {
     const int at = line.indexOf(QLatin1String("addr:"));

@@ -6,8 +6,9 @@
 #include <functional>
 
 // Runs a blocking step (formatting, a boot sector, a listing) on a thread of
-// its own and waits for it while the window keeps painting. User input is
-// held back meanwhile: the step cannot be cancelled.
+// its own and waits for it while the window keeps painting and the progress
+// dialog's Stop button keeps working; the dialog is application-modal, so
+// nothing else of the window takes input meanwhile.
 template <typename Result> Result CallAside(const std::function<Result()>& work)
 {
     Result result{};
@@ -15,7 +16,7 @@ template <typename Result> Result CallAside(const std::function<Result()>& work)
     QThread* thread = QThread::create([&result, &work] { result = work(); });
     QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
     thread->start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    loop.exec();
     thread->wait();
     delete thread;
     return result;

@@ -2,7 +2,10 @@
 
 #include <QDebug>
 
-CProcess::CProcess(QObject* parent) : QProcess(parent) {}
+CProcess::CProcess(QObject* parent) : QProcess(parent)
+{
+    setStandardInputFile(QProcess::nullDevice());
+}
 
 void CProcess::OnTerminate()
 {

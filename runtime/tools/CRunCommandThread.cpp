@@ -134,7 +134,7 @@ void CRunCommandThread::run()
     connect(tool, &QProcess::errorOccurred, this, &CRunCommandThread::sloterrorstart);
 
     if (!m_cancelled) {
-        tool->start(program, arguments, QIODevice::ReadWrite);
+        tool->start(program, arguments, QIODevice::ReadOnly);
         qDebug() << "CRunCommandThread run " << program << arguments;
         QString commandLine = program + QLatin1Char(' ');
         for (const QString& argument : std::as_const(arguments))

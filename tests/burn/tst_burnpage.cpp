@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -247,6 +248,47 @@ private slots:
         QCOMPARE(dvd->currentText(), kSr0);
         QCOMPARE(usb->currentText(), QStringLiteral("/dev/sdb1"));
         QVERIFY(world.user.Questions().isEmpty());
+    }
+
+    // A change that comes while a scan runs (its wait keeps events flowing) is
+    // answered by one scan after it: no row twice, the drive chosen meanwhile
+    // stays chosen, a drive plugged in appears.
+    void changesDuringAScan()
+    {
+        World world;
+        const QString scans = world.env.Scratch() + QStringLiteral("/scans");
+        qputenv("ORVANE_FAKE_SCANS", QFile::encodeName(scans));
+        DriveParent home;
+        CBurnDialog page(&home);
+        auto* dvd = Child<CMyComboBox>(page, "dvdlist");
+        const auto count = [&scans] {
+            QFile file(scans);
+            return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
+        };
+        const int before = count();
+
+        const QString scan = world.env.Scratch() + QStringLiteral("/scanbus");
+        QFile lines(scan);
+        QVERIFY(lines.open(QIODevice::WriteOnly));
+        lines.write("\t1,0,0\t  100) 'VENDORX' 'DVD WRITER 123 ' '1.00' Removable CD-ROM\n"
+                    "\t1,1,0\t  101) 'VENDORY' 'BD COMBO 9      ' '2.10' Removable CD-ROM\n"
+                    "\t2,0,0\t  200) 'VENDORZ' 'USB BURNER     ' '3.00' Removable CD-ROM\n");
+        lines.close();
+        qputenv("ORVANE_FAKE_SCANBUS", QFile::encodeName(scan));
+        qputenv("ORVANE_FAKE_SCAN_DELAY", "1");
+        world.machine.AddOpticalDrive(FakePlatform::Optical("/dev/sr2", 2, 0, 0, "USB BURNER"));
+        QTimer::singleShot(300, &page, [&] {
+            emit home.sigdrivechange();
+            emit home.sigdrivechange();
+            dvd->setCurrentIndex(1);
+        });
+        emit home.sigdrivechange();
+        qunsetenv("ORVANE_FAKE_SCANS");
+        qunsetenv("ORVANE_FAKE_SCANBUS");
+        qunsetenv("ORVANE_FAKE_SCAN_DELAY");
+        QCOMPARE(count() - before, 2);
+        QCOMPARE(Rows(dvd), (QStringList{kSr0, kSr1, "/dev/sr2: VENDORZ USB BURNER 3.00"}));
+        QCOMPARE(dvd->currentText(), kSr1);
     }
 
     void aNewPageStartsWithTheFirstDrive()

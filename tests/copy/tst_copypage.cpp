@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -48,9 +49,16 @@ struct World
     }
     ~World()
     {
-        qunsetenv("ORVANE_FAKE_ARGS");
-        qunsetenv("ORVANE_FAKE_SECTORS");
-        qunsetenv("ORVANE_FAKE_DELAY");
+        for (const char* name :
+             {"ORVANE_FAKE_ARGS", "ORVANE_FAKE_SECTORS", "ORVANE_FAKE_DELAY", "ORVANE_FAKE_OUTPUT",
+              "ORVANE_FAKE_SCANS", "ORVANE_FAKE_SCAN_DELAY", "ORVANE_FAKE_SCANBUS"})
+            qunsetenv(name);
+    }
+
+    int Scans() const
+    {
+        QFile file(env.Scratch() + QStringLiteral("/scans"));
+        return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
     }
 
     QStringList RecordedArgs() const
@@ -122,18 +130,62 @@ private slots:
     void refreshKeepsTheChosenDrive()
     {
         World world;
+        qputenv("ORVANE_FAKE_SCANS", QFile::encodeName(world.env.Scratch() + "/scans"));
         DriveParent home;
         CPage5 page(&home);
         WaitForDrives(page);
         DriveList(page)->setCurrentIndex(1);
         emit home.sigdrivechange();
-        QCOMPARE(DriveList(page)->count(), 0);
-        WaitForDrives(page);
+        // The rows stay while the scan runs, and the chosen one stays chosen.
+        QCOMPARE(DriveList(page)->count(), 2);
+        QTRY_COMPARE(world.Scans(), 2);
+        QTRY_VERIFY(!page.Scanning());
+        QCOMPARE(DriveList(page)->count(), 2);
         QCOMPARE(DriveList(page)->currentText(), kSr1);
 
         world.machine.RemoveDrive(QStringLiteral("/dev/sr1"));
         emit home.sigdrivechange();
         WaitForDrives(page, 1);
+        QCOMPARE(DriveList(page)->currentText(), kSr0);
+    }
+
+    // One stick raises several changes at once (the disk, then each
+    // partition); drives plugged in while the page is open appear once, and
+    // the drive chosen, also during a scan, stays chosen.
+    void aBurstOfChanges()
+    {
+        World world;
+        qputenv("ORVANE_FAKE_SCANS", QFile::encodeName(world.env.Scratch() + "/scans"));
+        DriveParent home;
+        CPage5 page(&home);
+        WaitForDrives(page);
+        QTRY_VERIFY(!page.Scanning());
+        DriveList(page)->setCurrentIndex(1);
+
+        // A USB burner comes.
+        const QString scan = world.env.Scratch() + "/scanbus";
+        QFile lines(scan);
+        QVERIFY(lines.open(QIODevice::WriteOnly));
+        lines.write("scsibus1:\n"
+                    "\t1,0,0\t  100) 'VENDORX' 'DVD WRITER 123 ' '1.00' Removable CD-ROM\n"
+                    "\t1,1,0\t  101) 'VENDORY' 'BD COMBO 9      ' '2.10' Removable CD-ROM\n"
+                    "\t2,0,0\t  200) 'VENDORZ' 'USB BURNER     ' '3.00' Removable CD-ROM\n");
+        lines.close();
+        qputenv("ORVANE_FAKE_SCANBUS", QFile::encodeName(scan));
+        world.machine.AddOpticalDrive(FakePlatform::Optical("/dev/sr2", 2, 0, 0, "USB BURNER"));
+        qputenv("ORVANE_FAKE_SCAN_DELAY", "1");
+        const int before = world.Scans();
+        for (int i = 0; i < 4; ++i)
+            emit home.sigdrivechange();
+        QTest::qWait(300);
+        DriveList(page)->setCurrentIndex(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!page.Scanning(), 20000);
+        // The scan that ran, then one for the changes that came meanwhile.
+        QCOMPARE(world.Scans() - before, 2);
+        QStringList rows;
+        for (int i = 0; i < DriveList(page)->count(); ++i)
+            rows << DriveList(page)->itemText(i);
+        QCOMPARE(rows, (QStringList{kSr0, kSr1, "/dev/sr2: VENDORZ USB BURNER 3.00"}));
         QCOMPARE(DriveList(page)->currentText(), kSr0);
     }
 
@@ -200,6 +252,7 @@ private slots:
         QVERIFY(!page.Progress().isVisible());
         QVERIFY(QFile::exists(world.output));
         QCOMPARE(OutputField(page)->text(), world.output);
+        QCOMPARE(QFileInfo(world.output).size(), 800 * 2048);
     }
 
     void aSecondReadTakesItsOwnEnd()
@@ -246,6 +299,21 @@ private slots:
             << "/nonexistent/readom"
             << "disc.iso"
             << "Copying the disc failed: the reading program could not be started.";
+        // readom ends with 0 without its work.
+        QTest::newRow("exit 0, no file")
+            << Fake("readom-ok") + "|none"
+            << "disc.iso"
+            << "Copying the disc failed: the reading program ended without writing the ISO file.";
+        QTest::newRow("exit 0, empty file")
+            << Fake("readom-ok") + "|empty"
+            << "disc.iso"
+            << "Copying the disc failed: the ISO file holds 0 bytes, but the disc has 1638400 (800 "
+               "sectors of 2048 bytes). The incomplete ISO file was removed.";
+        QTest::newRow("exit 0, half a file")
+            << Fake("readom-ok") + "|half"
+            << "disc.iso"
+            << "Copying the disc failed: the ISO file holds 819200 bytes, but the disc has 1638400 "
+               "(800 sectors of 2048 bytes). The incomplete ISO file was removed.";
     }
 
     void failedRead()
@@ -253,7 +321,8 @@ private slots:
         QFETCH(QString, readom);
         QFETCH(QString, output);
         World world;
-        ToolPaths::SetOverride(ToolPaths::Readcd, readom);
+        ToolPaths::SetOverride(ToolPaths::Readcd, readom.section(QLatin1Char('|'), 0, 0));
+        qputenv("ORVANE_FAKE_OUTPUT", readom.section(QLatin1Char('|'), 1).toUtf8());
         CPage5 page;
         page.show();
         WaitForDrives(page);

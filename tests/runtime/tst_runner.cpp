@@ -3,10 +3,12 @@
 #include "runtime/tools/CRunCommandThread.h"
 #include "runtime/tools/LineSplitter.h"
 #include "runtime/tools/ToolPaths.h"
+#include "runtime/tools/ToolRun.h"
 #include "tests/support/TestEnv.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -100,6 +102,11 @@ private slots:
     void deleteLaterFromFinishedSlot();
     void logsCommandLineAndLines();
     void realSevenZipLinesCarryNoBackspaces();
+    void questionsReadTheEndOfInput();
+    void toolRunToItsEnd_data();
+    void toolRunToItsEnd();
+    void toolRunStopped_data() { terminate_data(); }
+    void toolRunStopped();
 
 private:
     TestEnv m_env;
@@ -465,6 +472,78 @@ void TestRunner::realSevenZipLinesCarryNoBackspaces()
     for (const QString& line : std::as_const(recorder.lines))
         QVERIFY2(!line.contains(QLatin1Char('\b')), qPrintable(line));
     QVERIFY(QFile::exists(m_env.Scratch() + "/out dir/sub/f19.bin"));
+}
+
+// A tool that asks on its standard input (7-Zip before replacing a file) gets
+// the end of input at once instead of waiting for an answer nobody gives.
+void TestRunner::questionsReadTheEndOfInput()
+{
+    QElapsedTimer clock;
+    clock.start();
+    auto runner = makeRunner(fake("asks"));
+    Recorder recorder(runner.get());
+    runner->Start();
+    runner->WaitForFinish();
+    QCOMPARE(runner->Outcome().kind, RunOutcome::Exited);
+    QCOMPARE(runner->Outcome().exitCode, 255);
+    QVERIFY2(!recorder.lines.isEmpty() &&
+                 recorder.lines.last().contains(QLatin1String("no answer")),
+             qPrintable(recorder.lines.join(QLatin1Char('|'))));
+
+    const ToolRun run = ToolRun::Run(fake("asks"), {});
+    QCOMPARE(run.outcome.exitCode, 255);
+    QVERIFY(run.output.contains("no answer: end of input"));
+    QVERIFY2(clock.elapsed() < 10000, "a question held the run");
+}
+
+void TestRunner::toolRunToItsEnd_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("separate");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QByteArray>("errors");
+    QTest::newRow("merged") << fake("interleaved") << false << int(RunOutcome::Exited) << 0
+                            << QByteArray("out1\nerr1\nout2\nerr2\n") << QByteArray();
+    QTest::newRow("kept apart") << fake("interleaved") << true << int(RunOutcome::Exited) << 0
+                                << QByteArray("out1\nout2\n") << QByteArray("err1\nerr2\n");
+    QTest::newRow("exit code") << fake("exit-code") << false << int(RunOutcome::Exited) << 3
+                               << QByteArray("failing\n") << QByteArray();
+    QTest::newRow("missing") << fake("no-such-tool") << false << int(RunOutcome::FailedToStart)
+                             << -1 << QByteArray() << QByteArray();
+}
+
+void TestRunner::toolRunToItsEnd()
+{
+    QFETCH(QString, program);
+    QFETCH(bool, separate);
+    const ToolRun run = ToolRun::Run(program, {}, nullptr, separate);
+    QTEST(int(run.outcome.kind), "kind");
+    QTEST(run.outcome.exitCode, "exitCode");
+    QTEST(run.output, "output");
+    QTEST(run.errors, "errors");
+}
+
+// A stop request ends the tool, also one that ignores SIGTERM.
+void TestRunner::toolRunStopped()
+{
+    QFETCH(QString, program);
+    StopFlag stop{false};
+    QElapsedTimer clock;
+    clock.start();
+    ToolRun run;
+    QThread* worker = QThread::create([&] { run = ToolRun::Run(program, {}, &stop); });
+    worker->start();
+    QTest::qWait(500);
+    stop = true;
+    QVERIFY(worker->wait(20000));
+    delete worker;
+    QCOMPARE(run.outcome.kind, RunOutcome::Cancelled);
+    const qint64 pid = pidFrom(QString::fromLatin1(run.output.split('\n').first()));
+    QVERIFY(pid > 0);
+    QVERIFY(processGone(pid));
+    QVERIFY(clock.elapsed() < 15000);
 }
 
 QTEST_GUILESS_MAIN(TestRunner)

@@ -371,7 +371,7 @@ private slots:
                                        << "sr0" << 0;
         QTest::newRow("optical drive appears") << "add"
                                                << "disk"
-                                               << "sr0" << 0;
+                                               << "sr0" << 1;
         QTest::newRow("loop device") << "add"
                                      << "disk"
                                      << "loop3" << 0;
@@ -392,6 +392,7 @@ private slots:
         MainWindow window;
         QSignalSpy spy(&window, &MainWindow::sigdrivechange);
         window.Watcher()->HandleEvent(action, devtype, sysname);
+        QTest::qWait(DeviceWatcher::BurstMs * 3);
         QCOMPARE(spy.count(), expectedSignals);
     }
 
@@ -415,6 +416,29 @@ private slots:
         QTest::keyClick(&window, Qt::Key_U, Qt::ControlModifier);
         QVERIFY(aboutShown);
         QVERIFY(!MainWindow::HelpMenu() || !MainWindow::HelpMenu()->isVisible());
+    }
+
+    // One stick: the disk, then its partitions, within moments; the pages
+    // scan once for all of them.
+    void deviceWatcherReportsABurstOnce()
+    {
+        MainWindow window;
+        QSignalSpy spy(&window, &MainWindow::sigdrivechange);
+        DeviceWatcher* watcher = window.Watcher();
+        watcher->HandleEvent("add", "disk", "sdb");
+        watcher->HandleEvent("add", "partition", "sdb1");
+        watcher->HandleEvent("change", "disk", "sdb");
+        watcher->HandleEvent("add", "partition", "sdb2");
+        QCOMPARE(spy.count(), 0);
+        QTest::qWait(DeviceWatcher::BurstMs * 3);
+        QCOMPARE(spy.count(), 1);
+        // The stick goes: a burst of its own.
+        watcher->HandleEvent("remove", "partition", "sdb1");
+        watcher->HandleEvent("remove", "partition", "sdb2");
+        watcher->HandleEvent("remove", "disk", "sdb");
+        QTRY_COMPARE(spy.count(), 2);
+        QTest::qWait(DeviceWatcher::BurstMs * 3);
+        QCOMPARE(spy.count(), 2);
     }
 
     void helpMenuIsRebuiltOnEveryPress()

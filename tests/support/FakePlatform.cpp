@@ -2,7 +2,9 @@
 
 #include "platform/Platform.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QThread>
 
 #include <cerrno>
 #include <cstring>
@@ -191,8 +193,26 @@ void FakePlatform::RecordStickCall(const QString& call)
         m_observer(call);
 }
 
+bool FakePlatform::Hold(const QString& step, const StopFlag* stop)
+{
+    if (!m_held.contains(step))
+        return false;
+    const QDeadlineTimer patience(30000);
+    while (!IsStopped(stop) && !patience.hasExpired())
+        QThread::msleep(10);
+    return IsStopped(stop);
+}
+
+QString FakePlatform::StickWriteRefusal(const QString& /*node*/, bool bootSector)
+{
+    m_holdsStick = true;
+    if (m_failures.contains(QStringLiteral("rights")))
+        return m_failures.value(QStringLiteral("rights"));
+    return bootSector ? m_failures.value(QStringLiteral("bootcheck")) : QString();
+}
+
 FormatOutcome FakePlatform::FormatVolume(const QString& node, const QString& fileSystem,
-                                         const QString& label)
+                                         const QString& label, const StopFlag* stop)
 {
     RecordStickCall(QStringLiteral("format %1 %2 %3").arg(node, fileSystem, label));
     FormatOutcome outcome;
@@ -206,29 +226,28 @@ FormatOutcome FakePlatform::FormatVolume(const QString& node, const QString& fil
         outcome.error = QStringLiteral("Formatting failed: no folder stands for %1.").arg(node);
         return outcome;
     }
+    if (Hold(QStringLiteral("format"), stop)) {
+        outcome.error = QStringLiteral("mkfs.vfat was stopped.");
+        return outcome;
+    }
     outcome.ok = true;
     outcome.mountPoint = folder;
     return outcome;
 }
 
-QString FakePlatform::BootSectorRefusal(const QString& /*node*/)
-{
-    return m_failures.value(QStringLiteral("bootcheck"));
-}
-
-FormatOutcome FakePlatform::WriteBootSector(const QString& node, const QString& fileSystem)
+bool FakePlatform::WriteBootSector(const QString& node, const QString& fileSystem, QString* error,
+                                   const StopFlag* stop)
 {
     RecordStickCall(QStringLiteral("bootsector %1 %2").arg(node, fileSystem));
-    FormatOutcome outcome;
-    if (m_failures.contains(QStringLiteral("bootsector"))) {
-        outcome.error = m_failures.value(QStringLiteral("bootsector"));
-        return outcome;
+    if (Hold(QStringLiteral("bootsector"), stop)) {
+        *error = QStringLiteral("syslinux was stopped.");
+        return false;
     }
-    outcome.mountPoint = m_stickFolders.value(node);
-    outcome.ok = !outcome.mountPoint.isEmpty();
-    if (!outcome.ok)
-        outcome.error = QStringLiteral("Boot sector failed: no folder stands for %1.").arg(node);
-    return outcome;
+    if (m_failures.contains(QStringLiteral("bootsector"))) {
+        *error = m_failures.value(QStringLiteral("bootsector"));
+        return false;
+    }
+    return true;
 }
 
 bool FakePlatform::UnmountVolume(const QString& node, QString* error)
@@ -239,4 +258,9 @@ bool FakePlatform::UnmountVolume(const QString& node, QString* error)
         return false;
     }
     return true;
+}
+
+void FakePlatform::EndStickWrite()
+{
+    m_holdsStick = false;
 }

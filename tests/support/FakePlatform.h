@@ -61,12 +61,17 @@ public:
     // Sticks: a folder stands for the mounted file system of a node. Formatting
     // empties the folder and hands it back; a failure text set for a step
     // ("format", "bootsector", "unmount") makes that step fail with it;
-    // "bootcheck" is the refusal the boot-sector question answers.
+    // "bootcheck" is the refusal a write with a boot sector gets, "rights" the
+    // refusal every write gets.
     void SetStickFolder(const QString& node, const QString& folder);
     void FailStep(const QString& step, const QString& error);
+    // A held step ("format", "bootsector") waits until the write is stopped.
+    void HoldStep(const QString& step) { m_held << step; }
     // Every stick call as "format <node> <file system> <label>",
     // "bootsector <node> <file system>" or "unmount <node>".
     const QStringList& StickCalls() const { return m_stickCalls; }
+    // Between the write's question to the platform and its end.
+    bool HoldsStick() const { return m_holdsStick; }
     // Called with each stick call as it is made (on the caller's thread), e.g.
     // to look at the page at that moment.
     void OnStickCall(std::function<void(const QString&)> observer) { m_observer = observer; }
@@ -80,15 +85,19 @@ public:
     int DriveScsiAddress(int handle, ScsiAddress* address) override;
     int SendScsiCommand(int handle, const unsigned char* cdb, int cdbLength, unsigned char* data,
                         int dataLength, ScsiDirection direction) override;
-    FormatOutcome FormatVolume(const QString& node, const QString& fileSystem,
-                               const QString& label) override;
-    QString BootSectorRefusal(const QString& node) override;
-    FormatOutcome WriteBootSector(const QString& node, const QString& fileSystem) override;
+    QString StickWriteRefusal(const QString& node, bool bootSector) override;
+    FormatOutcome FormatVolume(const QString& node, const QString& fileSystem, const QString& label,
+                               const StopFlag* stop) override;
     bool UnmountVolume(const QString& node, QString* error) override;
+    bool WriteBootSector(const QString& node, const QString& fileSystem, QString* error,
+                         const StopFlag* stop) override;
+    void EndStickWrite() override;
 
 private:
     const OpticalDrive* DriveOf(int handle) const;
     void RecordStickCall(const QString& call);
+    // Waits while step is held and no stop came; true when stopped.
+    bool Hold(const QString& step, const StopFlag* stop);
 
     QList<OpticalDrive> m_optical;
     QStringList m_removable;
@@ -99,5 +108,7 @@ private:
     QMap<QString, QString> m_stickFolders;
     QMap<QString, QString> m_failures;
     QStringList m_stickCalls;
+    QStringList m_held;
+    bool m_holdsStick = false;
     std::function<void(const QString&)> m_observer;
 };

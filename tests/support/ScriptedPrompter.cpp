@@ -20,6 +20,8 @@ QString ScriptedPrompter::KindName(Kind kind)
         return QStringLiteral("FolderMessage");
     case Kind::AskWithImage:
         return QStringLiteral("AskWithImage");
+    case Kind::Ask:
+        return QStringLiteral("Ask");
     case Kind::PictureNotice:
         return QStringLiteral("PictureNotice");
     case Kind::AskName:
@@ -45,6 +47,7 @@ QString ScriptedPrompter::Question::Describe() const
     QStringList details;
     switch (kind) {
     case Kind::Message:
+    case Kind::Ask:
     case Kind::AskName:
         details << text;
         break;
@@ -88,6 +91,11 @@ ScriptedPrompter& ScriptedPrompter::Plan(Kind kind, const Answer& answer)
 ScriptedPrompter& ScriptedPrompter::AnswerAskWithImage(int result)
 {
     return Plan(Kind::AskWithImage, Answer{true, result, {}});
+}
+
+ScriptedPrompter& ScriptedPrompter::AnswerAsk(bool yes)
+{
+    return Plan(Kind::Ask, Answer{yes, yes ? 1 : 0, {}});
 }
 
 ScriptedPrompter& ScriptedPrompter::AnswerName(const QString& typed)
@@ -227,6 +235,16 @@ int ScriptedPrompter::AskWithImage(const QString& picture)
     Record(question);
     Answer answer;
     return Take(question, &answer) ? answer.number : 0;
+}
+
+bool ScriptedPrompter::Ask(const QString& text)
+{
+    Question question;
+    question.kind = Kind::Ask;
+    question.text = text;
+    Record(question);
+    Answer answer;
+    return Take(question, &answer) && answer.accepted;
 }
 
 void ScriptedPrompter::PictureNotice(const QString& picture, int okY)

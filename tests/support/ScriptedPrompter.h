@@ -30,6 +30,7 @@ public:
         Message,
         FolderMessage,
         AskWithImage,
+        Ask,
         PictureNotice,
         AskName,
         OpenFile,
@@ -43,7 +44,7 @@ public:
     struct Question
     {
         Kind kind = Kind::Message;
-        QString text;             // Message and FolderMessage; AskName: the name offered
+        QString text;             // Message, FolderMessage and Ask; AskName: the name offered
         QString picture;          // AskWithImage, PictureNotice
         QString folder;           // FolderMessage
         QString filter;           // OpenFile, SaveFile
@@ -61,6 +62,7 @@ public:
     // Planned answers, used first in, first out per kind. An empty path or list
     // is the user cancelling that dialog.
     ScriptedPrompter& AnswerAskWithImage(int result);
+    ScriptedPrompter& AnswerAsk(bool yes);
     ScriptedPrompter& AnswerName(const QString& typed); // confirmed; trimmed like the real prompt
     ScriptedPrompter& CancelName();
     ScriptedPrompter& AnswerOpenFile(const QString& path);
@@ -92,6 +94,7 @@ public:
     void Message(const QString& text) override;
     void FolderMessage(const QString& text, const QString& folder) override;
     int AskWithImage(const QString& picture) override;
+    bool Ask(const QString& text) override;
     void PictureNotice(const QString& picture, int okY) override;
     bool AskName(const QString& currentName, QString* newName) override;
     QString OpenFile(QWidget* parent, const QString& filter) override;

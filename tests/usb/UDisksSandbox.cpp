@@ -12,11 +12,14 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QVariantMap>
 
 #include <csignal>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -133,6 +136,11 @@ bool UDisksSandbox::StartBus(QString* why)
         *why = QStringLiteral("no temporary folder");
         return false;
     }
+    // Other users reach the bus's socket, and read the images made here.
+    QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::ExeOther);
     const QString config = m_dir.filePath(QStringLiteral("bus.conf"));
     QFile file(config);
     if (!file.open(QIODevice::WriteOnly) ||
@@ -200,6 +208,64 @@ bool UDisksSandbox::StartBus(QString* why)
     return true;
 }
 
+bool UDisksSandbox::StartPolkit(const QByteArray& rules, QString* why)
+{
+    const QString polkitd = QStringLiteral("/usr/lib/polkit-1/polkitd");
+    const QString rulesDir = QStringLiteral("/etc/polkit-1/rules.d");
+    if (!QFile::exists(polkitd) || !QFileInfo(rulesDir).isDir()) {
+        *why = QStringLiteral("polkitd or %1 is missing (package polkitd)").arg(rulesDir);
+        return false;
+    }
+    const QString own = m_dir.filePath(QStringLiteral("rules.d"));
+    QDir().mkpath(own);
+    QFile file(own + QStringLiteral("/10-orvane-test.rules"));
+    if (!file.open(QIODevice::WriteOnly) || file.write(rules) != rules.size()) {
+        *why = QStringLiteral("the polkit rules cannot be written");
+        return false;
+    }
+    file.close();
+    QFile::setPermissions(own, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                   QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                   QFileDevice::ExeOther);
+
+    m_polkit = std::make_unique<QProcess>();
+    m_polkit->setProcessChannelMode(QProcess::MergedChannels);
+    m_polkit->setProgram(polkitd);
+    m_polkit->setArguments({QStringLiteral("--no-debug")});
+    const QByteArray from = QFile::encodeName(own);
+    const QByteArray onto = QFile::encodeName(rulesDir);
+    // The machine's rules stay as they are: only this polkitd sees ours.
+    m_polkit->setChildProcessModifier([from, onto] {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(from.constData(), onto.constData(), nullptr, MS_BIND, nullptr) != 0)
+            ::_exit(111);
+    });
+    const QDBusConnection bus = QDBusConnection::systemBus();
+    const QString service = QStringLiteral("org.freedesktop.PolicyKit1");
+    QDBusServiceWatcher watcher(service, bus, QDBusServiceWatcher::WatchForRegistration);
+    QEventLoop loop;
+    QObject::connect(&watcher, &QDBusServiceWatcher::serviceRegistered, &loop, &QEventLoop::quit);
+    QObject::connect(m_polkit.get(), &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kStartMs, &loop, &QEventLoop::quit);
+    m_polkit->start();
+    if (!m_polkit->waitForStarted(kStartMs)) {
+        *why = QStringLiteral("polkitd could not be started: %1").arg(m_polkit->errorString());
+        return false;
+    }
+    if (!bus.interface()->isServiceRegistered(service))
+        loop.exec();
+    if (!bus.interface()->isServiceRegistered(service)) {
+        *why = QStringLiteral("polkitd did not take its name within %1 s (exit %2): %3")
+                   .arg(kStartMs / 1000)
+                   .arg(m_polkit->exitCode())
+                   .arg(QString::fromLocal8Bit(m_polkit->readAll()).trimmed());
+        return false;
+    }
+    return true;
+}
+
 bool UDisksSandbox::StartUDisks(QString* why)
 {
     m_udisks = std::make_unique<QProcess>();
@@ -248,6 +314,55 @@ QString UDisksSandbox::AttachLoop(qint64 bytes, QString* why)
     return node;
 }
 
+UDisksSandbox::Disk UDisksSandbox::AttachDisk(qint64 bytes, bool gpt, QString* why)
+{
+    Disk disk;
+    disk.file = m_dir.filePath(QStringLiteral("disk%1.img").arg(m_loops.size() + m_disks.size()));
+    QFile image(disk.file);
+    if (!image.open(QIODevice::WriteOnly) || !image.resize(bytes)) {
+        *why = QStringLiteral("the disk file cannot be made");
+        return {};
+    }
+    image.close();
+    // The last MiB stays free for GPT's backup table.
+    const QByteArray table = gpt ? QStringLiteral("label: gpt\nstart=2048, size=%1, "
+                                                  "type=EBD0A0A2-B9E5-4433-87C0-68B6B72699C7\n")
+                                       .arg((bytes - 2 * 1024 * 1024) / 512)
+                                       .toUtf8()
+                                 : QByteArray("start=2048, type=c\n");
+    QProcess sfdisk;
+    sfdisk.start(Find(QStringLiteral("sfdisk")), {QStringLiteral("-q"), disk.file});
+    sfdisk.write(table);
+    sfdisk.closeWriteChannel();
+    if (!sfdisk.waitForFinished(-1) || sfdisk.exitCode() != 0) {
+        *why = QStringLiteral("sfdisk failed: %1")
+                   .arg(QString::fromLocal8Bit(sfdisk.readAllStandardError()).trimmed());
+        return {};
+    }
+    QProcess losetup;
+    losetup.start(Find(QStringLiteral("losetup")),
+                  {QStringLiteral("-f"), QStringLiteral("--show"), disk.file});
+    if (!losetup.waitForFinished(-1) || losetup.exitCode() != 0) {
+        *why = QStringLiteral("losetup failed: %1")
+                   .arg(QString::fromLocal8Bit(losetup.readAllStandardError()).trimmed());
+        return {};
+    }
+    disk.disk = QString::fromLocal8Bit(losetup.readAllStandardOutput()).trimmed();
+    m_disks << disk.disk;
+    // This kernel's loop devices scan no partition table; partx tells it.
+    QString failure;
+    if (!UsbFormatter::Run(QStringLiteral("partx"), {QStringLiteral("-a"), disk.disk}, &failure) &&
+        !QFile::exists(disk.disk + QStringLiteral("p1"))) {
+        *why = failure;
+        return {};
+    }
+    disk.partition = disk.disk + QStringLiteral("p1");
+    QString ignored;
+    UsbFormatter::Run(QStringLiteral("udevadm"),
+                      {QStringLiteral("settle"), QStringLiteral("--timeout=10")}, &ignored);
+    return disk;
+}
+
 bool UDisksSandbox::Knows(const QString& node)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -274,7 +389,21 @@ void UDisksSandbox::Stop()
         UsbFormatter::Run(QStringLiteral("losetup"), {QStringLiteral("-d"), node}, &ignored);
     }
     m_loops.clear();
+    for (const QString& node : std::as_const(m_disks)) {
+        QFile table(QStringLiteral("/proc/self/mounts"));
+        const QString mounts =
+            table.open(QIODevice::ReadOnly) ? QString::fromUtf8(table.readAll()) : QString();
+        const QString partition = node + QStringLiteral("p1");
+        for (const QString& point : UsbFormatter::MountPointsOf(partition, mounts)) {
+            UsbFormatter::Run(QStringLiteral("umount"), {QStringLiteral("--"), point}, &ignored);
+            QDir().rmdir(point);
+        }
+        UsbFormatter::Run(QStringLiteral("partx"), {QStringLiteral("-d"), node}, &ignored);
+        UsbFormatter::Run(QStringLiteral("losetup"), {QStringLiteral("-d"), node}, &ignored);
+    }
+    m_disks.clear();
     StopProcess(m_udisks);
+    StopProcess(m_polkit);
     StopProcess(m_udevd);
     StopProcess(m_bus);
 }

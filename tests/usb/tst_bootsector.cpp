@@ -1,4 +1,5 @@
 #include "platform/BootSector.h"
+#include "platform/StickBootFiles.h"
 #include "platform/UsbFormatter.h"
 #include "runtime/tools/ToolPaths.h"
 #include "tests/support/BootFixtures.h"
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -183,7 +185,8 @@ void TstBootSector::chainConfig()
 }
 
 // The real boot code on a loop device, the stick filled from the isolinux
-// fixture with mtools (this kernel may not mount FAT), booted by SeaBIOS.
+// fixture with mtools (this kernel may not mount FAT), syslinux and the boot
+// code put on through descriptors, booted by SeaBIOS.
 void TstBootSector::onLoopDevice()
 {
     if (geteuid() != 0)
@@ -197,46 +200,55 @@ void TstBootSector::onLoopDevice()
     QVERIFY2(UsbFormatter::MakeFileSystem(disk.Partition(), QStringLiteral("FAT32"),
                                           QStringLiteral("ORVANE"), &error),
              qPrintable(error));
-    QVERIFY2(BootSector::InstallSyslinux(disk.Partition(), &error), qPrintable(error));
-    QVERIFY2(BootSector::WriteMbr(disk.Disk(), BootSector::DefaultMbrCode(), 1, &error),
-             qPrintable(error));
 
-    const QByteArray code = ReadHead(BootSector::DefaultMbrCode(), 440);
-    const QByteArray head = ReadHead(dir.filePath("stick.img"), 512);
-    QCOMPARE(head.left(code.size()), code);
-    QCOMPARE(static_cast<unsigned char>(head[BootSector::kTableOffset]), BootSector::kActive);
-    QString output;
-    QVERIFY2(Tool("fsck.vfat", {"-n", disk.Partition()}, &output), qPrintable(output));
-    QVERIFY2(Tool("mdir", {"-a", "-i", disk.Partition(), "::/"}, &output), qPrintable(output));
-    QVERIFY2(output.contains(QLatin1String("ldlinux")), qPrintable(output));
-
-    // Fill it as the write does: the image unpacked, here copied in with mtools.
+    // Filled as the write does: the image unpacked (here copied in with
+    // mtools), its boot files beside it, then the boot sector.
     const BootFixtures::Fixture fixture = BootFixtures::Isolinux(dir.filePath("fixture"));
     if (fixture.iso.isEmpty())
         QSKIP(qPrintable(QStringLiteral("no isolinux fixture: ") + fixture.error));
     const QString tree = dir.filePath("tree");
+    QString output;
     QVERIFY2(Tool(ToolPaths::Resolve(ToolPaths::SevenZip),
                   {"x", "-x![BOOT]", "-o" + tree + "/", fixture.iso}, &output),
              qPrintable(output));
+    QVERIFY2(StickBootFiles::Complete(tree, fixture.iso, true, &error), qPrintable(error));
+    QCOMPARE(ReadHead(tree + "/" + BootSector::SyslinuxFolder() + "/syslinux.cfg", 4096),
+             BootSector::ChainConfig(QStringLiteral("/isolinux/isolinux.cfg")));
     const QStringList top = QDir(tree).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     QStringList copy{"-s", "-i", disk.Partition()};
     for (const QString& entry : top)
         copy << QDir(tree).filePath(entry);
     copy << "::/";
     QVERIFY2(Tool("mcopy", copy, &output), qPrintable(output));
-    QStringList paths;
-    for (const QString& entry : top)
-        if (QFileInfo(QDir(tree).filePath(entry)).isDir())
-            for (const QString& inner : QDir(QDir(tree).filePath(entry)).entryList(QDir::Files))
-                paths << entry + "/" + inner;
-    const QByteArray config = BootSector::ChainConfig(BootSector::IsolinuxConfig(paths));
-    QVERIFY2(!config.isEmpty(), qPrintable(paths.join(", ")));
-    QFile cfg(dir.filePath("syslinux.cfg"));
-    QVERIFY(cfg.open(QIODevice::WriteOnly) && cfg.write(config) == config.size());
-    cfg.close();
-    QVERIFY2(Tool("mcopy", {"-i", disk.Partition(), cfg.fileName(), "::/syslinux.cfg"}, &output),
-             qPrintable(output));
+
+    // Through descriptors, as UDisks2 hands them to a desktop user.
+    const int volume = ::open(QFile::encodeName(disk.Partition()).constData(), O_RDWR);
+    const int whole = ::open(QFile::encodeName(disk.Disk()).constData(), O_RDWR);
+    QVERIFY(volume >= 0 && whole >= 0);
+    const bool installed = BootSector::InstallSyslinux(volume, &error);
+    const bool written =
+        installed && BootSector::WriteMbr(whole, BootSector::DefaultMbrCode(), 1, &error);
+    ::close(volume);
+    ::close(whole);
+    QVERIFY2(installed && written, qPrintable(error));
+
+    const QByteArray code = ReadHead(BootSector::DefaultMbrCode(), 440);
+    const QByteArray head = ReadHead(dir.filePath("stick.img"), 512);
+    QCOMPARE(head.left(code.size()), code);
+    QCOMPARE(static_cast<unsigned char>(head[BootSector::kTableOffset]), BootSector::kActive);
     QVERIFY2(Tool("fsck.vfat", {"-n", disk.Partition()}, &output), qPrintable(output));
+    QVERIFY2(
+        Tool("mdir", {"-a", "-i", disk.Partition(), "::/" + BootSector::SyslinuxFolder()}, &output),
+        qPrintable(output));
+    QVERIFY2(output.contains(QLatin1String("ldlinux  sys")) &&
+                 output.contains(QLatin1String("ldlinux  c32")),
+             qPrintable(output));
+    // The image's own files are as they were.
+    QVERIFY2(Tool("mtype", {"-i", disk.Partition(), "::/isolinux/isolinux.cfg"}, &output),
+             qPrintable(output));
+    // (mtools may first say that a loop device has no geometry)
+    const QByteArray original = ReadHead(tree + "/isolinux/isolinux.cfg", 4096);
+    QVERIFY2(output.toUtf8().endsWith(original), qPrintable(output));
 
     const QString missing = QemuBoot::Missing(QemuBoot::Firmware::Bios);
     if (!missing.isEmpty())

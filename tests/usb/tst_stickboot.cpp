@@ -8,9 +8,11 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -73,11 +75,6 @@ void TstStickBoot::grubImageBoots()
 
     QVERIFY2(UsbFormatter::MakeFileSystem(disk.Partition(), "FAT32", "ORVANE", &error),
              qPrintable(error));
-    if (mbr) {
-        QVERIFY2(BootSector::InstallSyslinux(disk.Partition(), &error), qPrintable(error));
-        QVERIFY2(BootSector::WriteMbr(disk.Disk(), BootSector::DefaultMbrCode(), 1, &error),
-                 qPrintable(error));
-    }
     const QString stick = m_dir.filePath(name + "-stick");
     QVERIFY2(BootFixtures::Run(ToolPaths::Resolve(ToolPaths::SevenZip),
                                {"x", "-y", "-x![BOOT]", "-o" + stick + "/", m_grub.iso}, &error),
@@ -91,6 +88,17 @@ void TstStickBoot::grubImageBoots()
         copy << QDir(stick).filePath(entry);
     copy << "::/";
     QVERIFY2(BootFixtures::Run("mcopy", copy, &error), qPrintable(error));
+    if (mbr) {
+        // After the files, as the write does it, through descriptors.
+        const int volume = ::open(QFile::encodeName(disk.Partition()).constData(), O_RDWR);
+        const int whole = ::open(QFile::encodeName(disk.Disk()).constData(), O_RDWR);
+        QVERIFY(volume >= 0 && whole >= 0);
+        const bool done = BootSector::InstallSyslinux(volume, &error) &&
+                          BootSector::WriteMbr(whole, BootSector::DefaultMbrCode(), 1, &error);
+        ::close(volume);
+        ::close(whole);
+        QVERIFY2(done, qPrintable(error));
+    }
     QVERIFY2(BootFixtures::Run("fsck.vfat", {"-n", disk.Partition()}, &error), qPrintable(error));
 
     QList<QemuBoot::Firmware> firmwares{QemuBoot::Firmware::Uefi};

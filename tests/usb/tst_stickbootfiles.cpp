@@ -3,8 +3,10 @@
 #include "runtime/tools/ToolPaths.h"
 #include "tests/runtime/TmpfsMount.h"
 #include "tests/support/BootFixtures.h"
+#include "tests/usb/UsbImages.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
@@ -81,6 +83,9 @@ private slots:
     void complete_data();
     void complete();
     void keepsTheTreesLoader();
+    void keepsTheImagesLoaderFiles();
+    void planBios_data();
+    void planBios();
     void copiesTheUefiImageFiles();
     void refuses_data();
     void refuses();
@@ -105,13 +110,37 @@ void TstStickBootFiles::initTestCase()
     QVERIFY2(!isolinux.iso.isEmpty(), qPrintable(isolinux.error));
     const BootFixtures::Fixture grub = BootFixtures::GrubHybrid(m_dir.filePath("fixtures"));
     QVERIFY2(!grub.iso.isEmpty(), qPrintable(grub.error));
+    const BootFixtures::Fixture floppy = BootFixtures::Floppy(m_dir.filePath("fixtures"));
+    QVERIFY2(!floppy.iso.isEmpty(), qPrintable(floppy.error));
     QString error;
+    const QString loaderFiles = UsbImages::LoaderFilesAtRoot(m_dir.filePath("fixtures"), &error);
+    QVERIFY2(!loaderFiles.isEmpty(), qPrintable(error));
+    // A disc that starts through a boot program of its own, no isolinux, no GRUB.
+    const QString program = m_dir.filePath("fixtures/program-root");
+    QVERIFY(WriteText(program + "/boot/etfsboot.com", QByteArray(2048, 'E')));
+    QVERIFY(WriteText(program + "/setup.exe", "MZ"));
+    QVERIFY(BootFixtures::Run("genisoimage",
+                              {"-quiet", "-J", "-b", "boot/etfsboot.com", "-no-emul-boot",
+                               "-boot-load-size", "4", "-o", m_dir.filePath("fixtures/program.iso"),
+                               program},
+                              &error));
+    const QString plain = m_dir.filePath("fixtures/plain-root");
+    QVERIFY(WriteText(plain + "/readme.txt", "no boot"));
+    QVERIFY(BootFixtures::Run("genisoimage",
+                              {"-quiet", "-J", "-o", m_dir.filePath("fixtures/plain.iso"), plain},
+                              &error));
     const QString efi = EfiImage(m_dir.filePath("fixtures"), false, &error);
     QVERIFY2(!efi.isEmpty(), qPrintable(error));
     const QString treeLoader = EfiImage(m_dir.filePath("fixtures"), true, &error);
     QVERIFY2(!treeLoader.isEmpty(), qPrintable(error));
-    m_images = {
-        {"isolinux", isolinux.iso}, {"grub", grub.iso}, {"efi", efi}, {"tree loader", treeLoader}};
+    m_images = {{"isolinux", isolinux.iso},
+                {"grub", grub.iso},
+                {"efi", efi},
+                {"tree loader", treeLoader},
+                {"floppy", floppy.iso},
+                {"loader files", loaderFiles},
+                {"boot program", m_dir.filePath("fixtures/program.iso")},
+                {"plain", m_dir.filePath("fixtures/plain.iso")}};
 }
 
 void TstStickBootFiles::cleanup()
@@ -139,25 +168,32 @@ void TstStickBootFiles::complete_data()
     QTest::addColumn<QStringList>("absent");
     QTest::addColumn<QByteArray>("syslinux"); // part of syslinux.cfg; empty: none is written
 
-    const QString grubFolder = StickBootFiles::GrubFolder();
+    const QString grub = StickBootFiles::GrubFolder();
+    const QString syslinux = BootSector::SyslinuxFolder();
     QTest::newRow("isolinux, MBR: chained to its menu")
-        << "isolinux" << true << QStringList{} << QStringList{"EFI", grubFolder}
+        << "isolinux" << true << QStringList{syslinux}
+        << QStringList{"EFI", grub + "/grub.lnx", grub + "/memdisk"}
         << BootSector::ChainConfig(QStringLiteral("/isolinux/isolinux.cfg"));
     QTest::newRow("isolinux, GPT: nothing")
-        << "isolinux" << false << QStringList{} << QStringList{"EFI", grubFolder, "syslinux.cfg"}
-        << QByteArray();
+        << "isolinux" << false << QStringList{} << QStringList{"EFI", grub} << QByteArray();
     QTest::newRow("GRUB, MBR: GRUB loaders for UEFI and BIOS")
         << "grub" << true
-        << QStringList{"EFI/BOOT/BOOTX64.EFI", grubFolder + "/grub.lnx",
-                       grubFolder + "/i386-pc/normal.mod", grubFolder + "/grub.cfg"}
-        << QStringList{} << ("LINUX /" + grubFolder + "/grub.lnx").toUtf8();
+        << QStringList{"EFI/BOOT/BOOTX64.EFI", grub + "/grub.lnx", grub + "/i386-pc/normal.mod",
+                       grub + "/grub.cfg", syslinux}
+        << QStringList{} << ("LINUX /" + grub + "/grub.lnx").toUtf8();
     QTest::newRow("GRUB, GPT: the UEFI loader only")
         << "grub" << false << QStringList{"EFI/BOOT/BOOTX64.EFI"}
-        << QStringList{"syslinux.cfg", grubFolder + "/grub.lnx", grubFolder + "/i386-pc"}
-        << QByteArray();
+        << QStringList{syslinux, grub + "/grub.lnx", grub + "/i386-pc"} << QByteArray();
     QTest::newRow("UEFI boot image, MBR: its files, no BIOS menu")
-        << "efi" << true << QStringList{"EFI/BOOT/BOOTX64.EFI"}
-        << QStringList{"syslinux.cfg", grubFolder} << QByteArray();
+        << "efi" << true << QStringList{"EFI/BOOT/BOOTX64.EFI", syslinux}
+        << QStringList{grub + "/grub.lnx"} << QByteArray();
+    QTest::newRow("diskette emulation, MBR: memdisk with the diskette")
+        << "floppy" << true << QStringList{grub + "/memdisk", grub + "/bios.img", syslinux}
+        << QStringList{"EFI", grub + "/grub.lnx"}
+        << ("LINUX /" + grub + "/memdisk\n  INITRD /" + grub + "/bios.img\n  APPEND floppy")
+               .toUtf8();
+    QTest::newRow("diskette emulation, GPT: nothing")
+        << "floppy" << false << QStringList{} << QStringList{grub, "EFI"} << QByteArray();
 }
 
 void TstStickBootFiles::complete()
@@ -176,11 +212,13 @@ void TstStickBootFiles::complete()
         QVERIFY2(!StickBootFiles::FindPath(stick, path).isEmpty(), qPrintable(path));
     for (const QString& path : std::as_const(absent))
         QVERIFY2(StickBootFiles::FindPath(stick, path).isEmpty(), qPrintable(path));
-    const QByteArray config = ReadAll(stick + "/syslinux.cfg");
+    const QString configFile = stick + "/" + BootSector::SyslinuxFolder() + "/syslinux.cfg";
+    const QByteArray config = ReadAll(configFile);
     if (syslinux.isEmpty())
-        QVERIFY2(!QFileInfo::exists(stick + "/syslinux.cfg"), config.constData());
+        QVERIFY2(!QFileInfo::exists(configFile), config.constData());
     else
         QVERIFY2(config.contains(syslinux), config.constData());
+    QVERIFY(!QFileInfo::exists(stick + "/syslinux.cfg"));
     if (!StickBootFiles::FindPath(stick, "EFI/BOOT/BOOTX64.EFI").isEmpty())
         QVERIFY(ReadAll(stick + "/" + StickBootFiles::FindPath(stick, "EFI/BOOT/BOOTX64.EFI"))
                     .startsWith("MZ"));
@@ -190,6 +228,13 @@ void TstStickBootFiles::complete()
                      .entryList({"*.id"}, QDir::Files)
                      .size(),
                  1);
+    // memdisk gets the diskette as the disc carried it.
+    if (image == QLatin1String("floppy") && mbr) {
+        QCOMPARE(ReadAll(stick + "/" + StickBootFiles::GrubFolder() + "/bios.img"),
+                 ReadAll(stick + "/floppy.img"));
+        QCOMPARE(ReadAll(stick + "/" + StickBootFiles::GrubFolder() + "/memdisk"),
+                 ReadAll(StickBootFiles::MemdiskFile()));
+    }
 }
 
 // A tree with its own loader (in lower case, as some images name it) keeps it,
@@ -205,7 +250,73 @@ void TstStickBootFiles::keepsTheTreesLoader()
     QCOMPARE(Listing(stick + "/efi/boot"), before);
     QCOMPARE(ReadAll(stick + "/efi/boot/bootx64.efi"), QByteArray("MZ loader of the tree"));
     QVERIFY(!QFileInfo::exists(stick + "/EFI"));
-    QVERIFY(StickBootFiles::FindPath(stick, StickBootFiles::GrubFolder()).isEmpty());
+    QVERIFY(StickBootFiles::FindPath(stick, StickBootFiles::GrubFolder() + "/grub.lnx").isEmpty());
+}
+
+// The image's files named as syslinux's own stay the image's: syslinux goes
+// into a folder of its own.
+void TstStickBootFiles::keepsTheImagesLoaderFiles()
+{
+    const QString stick = Unpack(m_images.value("loader files"));
+    QVERIFY(!stick.isEmpty());
+    QString error;
+    QVERIFY2(StickBootFiles::Complete(stick, m_images.value("loader files"), true, &error),
+             qPrintable(error));
+    QCOMPARE(ReadAll(stick + "/ldlinux.sys"), QByteArray("the image's own ldlinux.sys\n"));
+    QCOMPARE(ReadAll(stick + "/ldlinux.c32"), QByteArray("the image's own ldlinux.c32\n"));
+    QCOMPARE(ReadAll(stick + "/syslinux.cfg"), QByteArray("DEFAULT image\n"));
+    QVERIFY(QFileInfo(stick + "/" + BootSector::SyslinuxFolder()).isDir());
+}
+
+void TstStickBootFiles::planBios_data()
+{
+    using Start = StickBootFiles::BiosStart;
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<QString>("fileSystem");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("isolinux") << "isolinux"
+                              << "FAT32" << int(Start::Isolinux) << "";
+    QTest::newRow("GRUB") << "grub"
+                          << "FAT" << int(Start::Grub) << "";
+    QTest::newRow("diskette emulation") << "floppy"
+                                        << "FAT32" << int(Start::Memdisk) << "";
+    QTest::newRow("isolinux on NTFS") << "isolinux"
+                                      << "NTFS" << int(Start::NotCarried)
+                                      << "syslinux, which starts it there, needs FAT32 or FAT";
+    QTest::newRow("diskette emulation on exFAT") << "floppy"
+                                                 << "exFAT" << int(Start::NotCarried)
+                                                 << "syslinux, which starts it there, needs "
+                                                    "FAT32 or FAT";
+    QTest::newRow("a boot program of the disc")
+        << "boot program"
+        << "FAT32" << int(Start::NotCarried)
+        << "it starts through the disc's boot program \"boot/etfsboot.com\", which needs the "
+           "disc";
+    QTest::newRow("UEFI only") << "efi"
+                               << "FAT32" << int(Start::None) << "";
+    QTest::newRow("no boot catalog") << "plain"
+                                     << "NTFS" << int(Start::None) << "";
+}
+
+void TstStickBootFiles::planBios()
+{
+    QFETCH(QString, image);
+    QFETCH(QString, fileSystem);
+    // The paths as 7-Zip lists them: the unpacked tree.
+    const QString stick = Unpack(m_images.value(image));
+    QVERIFY(!stick.isEmpty());
+    QStringList paths;
+    QDirIterator it(stick, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths << QDir(stick).relativeFilePath(it.next());
+    StickBootFiles::BiosStart start;
+    QString error;
+    QVERIFY2(StickBootFiles::PlanBios(paths, m_images.value(image), fileSystem, &start, &error),
+             qPrintable(error));
+    QTEST(int(start.kind), "kind");
+    QTEST(start.reason, "reason");
 }
 
 // The UEFI image's files go into the tree's folders of any letter case; a
@@ -245,7 +356,7 @@ void TstStickBootFiles::refuses_data()
     QTest::newRow("syslinux.cfg is a link out of the stick")
         << "isolinux"
         << "link syslinux.cfg"
-        << "/syslinux.cfg on the stick is no plain file";
+        << "/" + BootSector::SyslinuxFolder() + "/syslinux.cfg on the stick is no plain file";
     QTest::newRow("7-Zip cannot read the UEFI image") << "efi"
                                                       << "broken 7-Zip"
                                                       << "UEFI boot image cannot be unpacked";
@@ -302,7 +413,9 @@ void TstStickBootFiles::refuses()
     } else if (setup == QLatin1String("link EFI")) {
         QVERIFY(QFile::link(outside, stick + "/EFI"));
     } else if (setup == QLatin1String("link syslinux.cfg")) {
-        QVERIFY(QFile::link(outside + "/kept.txt", stick + "/syslinux.cfg"));
+        QVERIFY(QDir().mkpath(stick + "/" + BootSector::SyslinuxFolder()));
+        QVERIFY(QFile::link(outside + "/kept.txt",
+                            stick + "/" + BootSector::SyslinuxFolder() + "/syslinux.cfg"));
     } else if (setup == QLatin1String("broken 7-Zip")) {
         ToolPaths::SetOverride(ToolPaths::SevenZip, ORVANE_TEST_DIR "/usb/fail7z.sh");
     } else if (setup == QLatin1String("broken grub-mkstandalone")) {

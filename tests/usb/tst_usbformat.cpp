@@ -219,7 +219,8 @@ void TstUsbFormat::fakeStick()
     if (!failingStep.isEmpty())
         machine.FailStep(failingStep, "broken " + failingStep);
 
-    const FormatOutcome outcome = Platform::Current().FormatVolume("/dev/sdz1", "FAT32", "ORVANE");
+    const FormatOutcome outcome =
+        Platform::Current().FormatVolume("/dev/sdz1", "FAT32", "ORVANE", nullptr);
     QCOMPARE(outcome.ok, formatted);
     QCOMPARE(outcome.mountPoint, formatted ? stick : QString());
     QCOMPARE(QDir(stick + "/old").exists(), !formatted); // nothing lost on failure

@@ -1,9 +1,15 @@
 #include "pages/burn/CBurnDialog.h"
+#include "pages/burn/StickCheck.h"
+#include "pages/burn/UsbStickWrite.h"
+#include "pages/burn/UsbWritePlan.h"
 #include "runtime/tools/ToolPaths.h"
 #include "tests/support/BootFixtures.h"
+#include "tests/support/Clicks.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TestEnv.h"
+#include "tests/usb/UsbImages.h"
+#include "widgets/CImageButton.h"
 #include "widgets/CProgressDialog.h"
 #include "widgets/CommDialog.h"
 
@@ -11,6 +17,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -52,6 +59,37 @@ bool WriteFile(const QString& path, const QByteArray& bytes)
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray ReadAllOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+// 7-Zip as fake7z-unpack.sh: the real listing, an unpacking as mode says;
+// an empty mode puts the real 7-Zip back.
+void UnpackAs(const QString& mode)
+{
+    if (mode.isEmpty()) {
+        ToolPaths::SetOverride(ToolPaths::SevenZip, QString());
+        qunsetenv("ORVANE_FAKE_UNPACK");
+        return;
+    }
+    qputenv("ORVANE_REAL_7Z", QFile::encodeName(ToolPaths::Resolve(ToolPaths::SevenZip)));
+    qputenv("ORVANE_FAKE_UNPACK", mode.toUtf8());
+    ToolPaths::SetOverride(ToolPaths::SevenZip,
+                           QStringLiteral(ORVANE_TEST_DIR "/usb/fake7z-unpack.sh"));
+}
+
+QString UsbStickWriteStoppedBefore()
+{
+    return UsbStickWrite::StoppedBeforeFormatting();
+}
+
+QString UsbStickWriteStoppedAfter()
+{
+    return UsbStickWrite::StoppedAfterFormatting();
 }
 
 // A stick (a folder) on a fake machine and a small real image.
@@ -97,6 +135,25 @@ struct World
         QTest::keyClicks(page.findChild<QLineEdit*>(QStringLiteral("volumelab")), label);
     }
 
+    // Another image, built beside the default one; empty with a warning when it
+    // cannot be built.
+    QString Other(const QString& kind)
+    {
+        QString error;
+        QString iso;
+        if (kind == QLatin1String("duplicate"))
+            iso = UsbImages::DuplicateNames(env.Scratch(), &error);
+        else if (kind == QLatin1String("case"))
+            iso = UsbImages::CaseClash(env.Scratch(), &error);
+        else if (kind == QLatin1String("loader files"))
+            iso = UsbImages::LoaderFilesAtRoot(env.Scratch(), &error);
+        else if (kind == QLatin1String("isolinux"))
+            iso = BootFixtures::Isolinux(env.Scratch()).iso;
+        if (iso.isEmpty())
+            qWarning("image %s not built: %s", qPrintable(kind), qPrintable(error));
+        return iso;
+    }
+
     TestEnv env;
     FakePlatform machine;
     ScriptedPrompter user;
@@ -120,9 +177,19 @@ private slots:
     void headroom();
     void refusals_data();
     void refusals();
+    void largeFileRefusedBeforeFormatting_data();
     void largeFileRefusedBeforeFormatting();
+    void namesTheStickCannotKeepApart_data();
+    void namesTheStickCannotKeepApart();
+    void loaderFilesOfTheImageStay();
+    void biosStartThatCannotBeCarried_data();
+    void biosStartThatCannotBeCarried();
     void failedStep_data();
     void failedStep();
+    void exitZeroWithoutWork_data();
+    void exitZeroWithoutWork();
+    void stopDuringEachStep_data();
+    void stopDuringEachStep();
     void oneWriteAtATime();
     void screenshots();
 };
@@ -135,24 +202,24 @@ void TstUsbWrite::writes_data()
     QTest::addColumn<QStringList>("calls");
     const QString mbrFat32 = QStringLiteral("format /dev/sdb1 FAT32 ORVANE");
     QTest::newRow("MBR, FAT32") << 0 << "FAT32" << 8 * kGB
-                                << QStringList{mbrFat32, "bootsector /dev/sdb1 FAT32",
-                                               "unmount /dev/sdb1"};
+                                << QStringList{mbrFat32, "unmount /dev/sdb1",
+                                               "bootsector /dev/sdb1 FAT32"};
     QTest::newRow("MBR, FAT on 8 GB becomes FAT32")
         << 0 << "FAT" << 8 * kGB
-        << QStringList{mbrFat32, "bootsector /dev/sdb1 FAT32", "unmount /dev/sdb1"};
+        << QStringList{mbrFat32, "unmount /dev/sdb1", "bootsector /dev/sdb1 FAT32"};
     QTest::newRow("MBR, FAT on 2 GB stays FAT")
         << 0 << "FAT" << 2 * kGB
-        << QStringList{"format /dev/sdb1 FAT ORVANE", "bootsector /dev/sdb1 FAT",
-                       "unmount /dev/sdb1"};
+        << QStringList{"format /dev/sdb1 FAT ORVANE", "unmount /dev/sdb1",
+                       "bootsector /dev/sdb1 FAT"};
     QTest::newRow("MBR, NTFS") << 0 << "NTFS" << 8 * kGB
-                               << QStringList{"format /dev/sdb1 NTFS ORVANE",
-                                              "bootsector /dev/sdb1 NTFS", "unmount /dev/sdb1"};
+                               << QStringList{"format /dev/sdb1 NTFS ORVANE", "unmount /dev/sdb1",
+                                              "bootsector /dev/sdb1 NTFS"};
     QTest::newRow("GPT: FAT32, no boot sector")
         << 1 << "NTFS" << 8 * kGB << QStringList{mbrFat32, "unmount /dev/sdb1"};
 }
 
-// The whole write: format, boot sector on MBR, the image's files on the stick,
-// unmounted before the message, the progress texts of each step.
+// The whole write: format, the image's files on the stick, unmounted, then
+// the boot sector on MBR, all before the message; the progress text of each step.
 void TstUsbWrite::writes()
 {
     QFETCH(int, scheme);
@@ -178,13 +245,21 @@ void TstUsbWrite::writes()
 
     QCOMPARE(world.user.Log(), (QStringList{"AskWithImage: :/nwu/format_usb", kSuccess}));
     QCOMPARE(world.machine.StickCalls(), calls);
-    QCOMPARE(Tree(world.stick), Tree(world.source));
+    // syslinux's folder comes beside the image's files on an MBR stick with FAT.
+    QStringList expected = Tree(world.source);
+    if (scheme == 0 && calls.first().contains(QLatin1String("FAT")))
+        expected << "boot/"
+                 << "boot/orvane/"
+                 << "boot/orvane/syslinux/";
+    expected.sort();
+    QCOMPARE(Tree(world.stick), expected);
     QCOMPARE(texts.first(), QStringLiteral("format: The USB disk is formating..."));
+    QCOMPARE(texts.at(1), QStringLiteral("unmount: Finishing the USB disk..."));
     if (scheme == 0)
-        QCOMPARE(texts.at(1), QStringLiteral("bootsector: The USB disk is install bootsect..."));
-    QCOMPARE(texts.last(), QStringLiteral("unmount: Finishing the USB disk..."));
+        QCOMPARE(texts.last(), QStringLiteral("bootsector: The USB disk is install bootsect..."));
     QVERIFY(progressDuringUnmount);
     QVERIFY(!page.Progress().isVisible());
+    QVERIFY(!world.machine.HoldsStick());
     QCOMPARE(page.Progress().ProgressText(), QStringLiteral("100%"));
 }
 
@@ -231,9 +306,19 @@ void TstUsbWrite::refusals_data()
     QTest::newRow("boot sector impossible")
         << "no boot sector"
         << QStringList{"AskWithImage: :/nwu/format_usb",
-                       "Message: The boot sector cannot be written to this USB disk, so it was "
-                       "left as it was: the disk has a GPT partition table; choose the GPT "
-                       "scheme."};
+                       "Message: The boot sector cannot be written to this USB disk: the disk "
+                       "has a GPT partition table; choose the GPT scheme. Nothing was "
+                       "formatted."};
+    QTest::newRow("no rights, no UDisks2")
+        << "no rights"
+        << QStringList{"AskWithImage: :/nwu/format_usb",
+                       "Message: Writing a USB disk needs administrator rights or the system's "
+                       "UDisks2 service, and neither is available. Nothing was formatted."};
+    QTest::newRow("7-Zip missing")
+        << "no 7-Zip"
+        << QStringList{"AskWithImage: :/nwu/format_usb",
+                       "Message: The image could not be read, so the USB disk was left as it "
+                       "was. 7-Zip could not be started to list the image."};
     QTest::newRow("stick changed during the question")
         << "changed"
         << QStringList{"AskWithImage: :/nwu/format_usb",
@@ -264,8 +349,16 @@ void TstUsbWrite::refusals()
     }
     if (situation == QLatin1String("no boot sector"))
         world.machine.FailStep(QStringLiteral("bootcheck"),
-                               QStringLiteral("the disk has a GPT partition table; choose the GPT "
-                                              "scheme."));
+                               QStringLiteral("The boot sector cannot be written to this USB "
+                                              "disk: the disk has a GPT partition table; choose "
+                                              "the GPT scheme."));
+    if (situation == QLatin1String("no rights"))
+        world.machine.FailStep(QStringLiteral("rights"),
+                               QStringLiteral("Writing a USB disk needs administrator rights or "
+                                              "the system's UDisks2 service, and neither is "
+                                              "available."));
+    if (situation == QLatin1String("no 7-Zip"))
+        ToolPaths::SetOverride(ToolPaths::SevenZip, QStringLiteral("/nonexistent/7zz"));
     if (situation == QLatin1String("changed"))
         world.machine.AddRemovableDrive(QStringLiteral("/dev/sdc1"), 8 * kGB);
     CBurnDialog page;
@@ -279,29 +372,160 @@ void TstUsbWrite::refusals()
     if (situation != QLatin1String("no stick"))
         world.user.AnswerAskWithImage(situation == QLatin1String("declined") ? 0 : 1);
     page.onBurn();
+    ToolPaths::SetOverride(ToolPaths::SevenZip, QString());
     QCOMPARE(world.user.Log(), asked);
     QVERIFY(world.machine.StickCalls().isEmpty());
     QVERIFY(QFile::exists(world.stick + QStringLiteral("/old.txt")));
     QVERIFY(!page.Progress().isVisible());
+    QVERIFY(!world.machine.HoldsStick());
+}
+
+void TstUsbWrite::largeFileRefusedBeforeFormatting_data()
+{
+    QTest::addColumn<int>("scheme");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("MBR, FAT32") << 0
+                                << "The image holds \"sources/install.wim\", a file of 4 GiB or "
+                                   "more, which FAT32 cannot store. Nothing was formatted. Choose "
+                                   "NTFS or exFAT instead.";
+    QTest::newRow("GPT: FAT32 is locked")
+        << 1
+        << "The image holds \"sources/install.wim\", a file of 4 GiB or more, which FAT32 cannot "
+           "store, and a USB disk with the GPT scheme is always formatted with FAT32. Nothing "
+           "was formatted. To write this image, choose the MBR scheme with NTFS or exFAT.";
 }
 
 void TstUsbWrite::largeFileRefusedBeforeFormatting()
 {
+    QFETCH(int, scheme);
     World world;
     QVERIFY(world.ok);
     ToolPaths::SetOverride(ToolPaths::SevenZip,
                            QStringLiteral(ORVANE_TEST_DIR "/usb/fake7z-large.sh"));
     CBurnDialog page;
-    world.Choose(page, 1, QStringLiteral("FAT32"), QString());
+    world.Choose(page, scheme, QStringLiteral("FAT32"), QString());
     world.user.AnswerAskWithImage(1);
     page.onBurn();
     ToolPaths::SetOverride(ToolPaths::SevenZip, QString());
-    QCOMPARE(world.user.Texts(),
-             QStringList{"The image holds \"sources/install.wim\", a file of 4 GiB or more, which "
-                         "FAT32 cannot store. Nothing was formatted. Choose NTFS or exFAT "
-                         "instead."});
+    QTEST(world.user.Texts().value(0), "message");
+    QCOMPARE(world.user.Texts().size(), 1);
     QVERIFY(world.machine.StickCalls().isEmpty());
     QVERIFY(QFile::exists(world.stick + QStringLiteral("/old.txt")));
+}
+
+void TstUsbWrite::namesTheStickCannotKeepApart_data()
+{
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<QString>("fileSystem");
+    QTest::addColumn<QString>("message"); // empty: the write succeeds
+    QTest::newRow("the same name twice")
+        << "duplicate"
+        << "NTFS"
+        << "The image holds entries whose names the USB disk cannot keep apart: \"AAAA.TXT\" "
+           "(twice). Nothing was formatted.";
+    QTest::newRow("letter case on FAT32")
+        << "case"
+        << "FAT32"
+        << "The image holds entries whose names the USB disk cannot keep apart: "
+           "\"docs/File.txt\" and \"docs/file.TXT\". Nothing was formatted. FAT32 does not tell "
+           "letter case apart; NTFS does.";
+    QTest::newRow("letter case on exFAT")
+        << "case"
+        << "exFAT"
+        << "The image holds entries whose names the USB disk cannot keep apart: "
+           "\"docs/File.txt\" and \"docs/file.TXT\". Nothing was formatted. exFAT does not tell "
+           "letter case apart; NTFS does.";
+    QTest::newRow("letter case on NTFS") << "case"
+                                         << "NTFS"
+                                         << "";
+}
+
+// Names 7-Zip would stop at ("replace the existing file?") are said before
+// anything is formatted, within seconds.
+void TstUsbWrite::namesTheStickCannotKeepApart()
+{
+    QFETCH(QString, image);
+    QFETCH(QString, fileSystem);
+    QFETCH(QString, message);
+    World world;
+    QVERIFY(world.ok);
+    world.image = world.Other(image);
+    QVERIFY(!world.image.isEmpty());
+    CBurnDialog page;
+    world.Choose(page, 0, fileSystem, QString());
+    world.user.AnswerAskWithImage(1);
+    QElapsedTimer clock;
+    clock.start();
+    page.onBurn();
+    QVERIFY(clock.elapsed() < 20000);
+    if (message.isEmpty()) {
+        QCOMPARE(world.user.Texts(), QStringList{"Burning Successfully..."});
+        QCOMPARE(ReadAllOf(world.stick + "/docs/File.txt"), QByteArray("upper\n"));
+        QCOMPARE(ReadAllOf(world.stick + "/docs/file.TXT"), QByteArray("lower case\n"));
+        return;
+    }
+    QCOMPARE(world.user.Texts(), QStringList{message});
+    QVERIFY(world.machine.StickCalls().isEmpty());
+    QVERIFY(QFile::exists(world.stick + QStringLiteral("/old.txt")));
+}
+
+// An image that holds files named as syslinux's own: the image's files land
+// on the stick as they are and the boot sector comes after them, so nothing
+// waits at a question.
+void TstUsbWrite::loaderFilesOfTheImageStay()
+{
+    World world;
+    QVERIFY(world.ok);
+    world.image = world.Other(QStringLiteral("loader files"));
+    QVERIFY(!world.image.isEmpty());
+    CBurnDialog page;
+    world.Choose(page, 0, QStringLiteral("FAT32"), QString());
+    world.user.AnswerAskWithImage(1);
+    page.onBurn();
+    QCOMPARE(world.user.Texts(), QStringList{"Burning Successfully..."});
+    QCOMPARE(world.machine.StickCalls(),
+             (QStringList{"format /dev/sdb1 FAT32 ", "unmount /dev/sdb1",
+                          "bootsector /dev/sdb1 FAT32"}));
+    QCOMPARE(ReadAllOf(world.stick + "/ldlinux.sys"), QByteArray("the image's own ldlinux.sys\n"));
+    QCOMPARE(ReadAllOf(world.stick + "/ldlinux.c32"), QByteArray("the image's own ldlinux.c32\n"));
+    QCOMPARE(ReadAllOf(world.stick + "/syslinux.cfg"), QByteArray("DEFAULT image\n"));
+}
+
+void TstUsbWrite::biosStartThatCannotBeCarried_data()
+{
+    QTest::addColumn<QString>("fileSystem");
+    QTest::addColumn<bool>("anyway");
+    QTest::newRow("NTFS, declined") << "NTFS" << false;
+    QTest::newRow("exFAT, written anyway") << "exFAT" << true;
+}
+
+// An isolinux image on NTFS or exFAT would start from the disc but not from
+// the stick: said before formatting, and the user decides.
+void TstUsbWrite::biosStartThatCannotBeCarried()
+{
+    QFETCH(QString, fileSystem);
+    QFETCH(bool, anyway);
+    World world;
+    QVERIFY(world.ok);
+    world.image = world.Other(QStringLiteral("isolinux"));
+    QVERIFY(!world.image.isEmpty());
+    CBurnDialog page;
+    world.Choose(page, 0, fileSystem, QString());
+    world.user.AnswerAskWithImage(1).AnswerAsk(anyway);
+    page.onBurn();
+    const QString question =
+        QStringLiteral("Ask: This image starts on BIOS computers, but not from this USB disk: "
+                       "syslinux, which starts it there, needs FAT32 or FAT. Write it to the USB "
+                       "disk anyway?");
+    if (!anyway) {
+        QCOMPARE(world.user.Log(), (QStringList{"AskWithImage: :/nwu/format_usb", question}));
+        QVERIFY(world.machine.StickCalls().isEmpty());
+        QVERIFY(QFile::exists(world.stick + QStringLiteral("/old.txt")));
+        QVERIFY(!page.Progress().isVisible());
+        return;
+    }
+    QCOMPARE(world.user.Log(), (QStringList{"AskWithImage: :/nwu/format_usb", question, kSuccess}));
+    QCOMPARE(world.machine.StickCalls().first(), "format /dev/sdb1 " + fileSystem + " ");
 }
 
 void TstUsbWrite::failedStep_data()
@@ -320,25 +544,19 @@ void TstUsbWrite::failedStep_data()
     QTest::newRow("boot sector")
         << "bootsector"
         << "The boot sector could not be written to the USB disk. syslinux: no medium"
-        << QStringList{"format /dev/sdb1 NTFS ", "bootsector /dev/sdb1 NTFS", "unmount /dev/sdb1"};
+        << QStringList{"format /dev/sdb1 NTFS ", "unmount /dev/sdb1", "bootsector /dev/sdb1 NTFS"};
     QTest::newRow("unpack") << "unpack"
                             << "Copying the image onto the USB disk failed: the file could not be "
                                "opened as an ISO image."
-                            << QStringList{"format /dev/sdb1 NTFS ", "bootsector /dev/sdb1 NTFS",
-                                           "unmount /dev/sdb1"};
-    QTest::newRow("unpack, 7-Zip missing")
-        << "no 7-Zip"
-        << "Copying the image onto the USB disk failed: 7-Zip could not be started."
-        << QStringList{"format /dev/sdb1 NTFS ", "bootsector /dev/sdb1 NTFS", "unmount /dev/sdb1"};
+                            << QStringList{"format /dev/sdb1 NTFS ", "unmount /dev/sdb1"};
     QTest::newRow("unmount")
         << "unmount"
-        << "The image was written, but the USB disk could not be unmounted; do not remove it "
-           "yet. umount: target is busy"
-        << QStringList{"format /dev/sdb1 NTFS ", "bootsector /dev/sdb1 NTFS", "unmount /dev/sdb1"};
+        << "The image was written, but the USB disk could not be unmounted, so it got no boot "
+           "sector; do not remove it yet. umount: target is busy"
+        << QStringList{"format /dev/sdb1 NTFS ", "unmount /dev/sdb1"};
 }
 
-// A failed step is named and never ends in the success message. NTFS skips the
-// 4 GiB look into the image, so a damaged image reaches the unpacking.
+// A failed step is named and never ends in the success message.
 void TstUsbWrite::failedStep()
 {
     QFETCH(QString, step);
@@ -354,22 +572,116 @@ void TstUsbWrite::failedStep()
         world.machine.FailStep(step, QStringLiteral("syslinux: no medium"));
     if (step == QLatin1String("unmount"))
         world.machine.FailStep(step, QStringLiteral("umount: target is busy"));
-    if (step == QLatin1String("unpack")) {
-        QFile image(world.image);
-        QVERIFY(image.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        image.write(QByteArray(40000, 'x'));
-    }
-    if (step == QLatin1String("no 7-Zip"))
-        ToolPaths::SetOverride(ToolPaths::SevenZip, QStringLiteral("/nonexistent/7zz"));
+    UnpackAs(step == QLatin1String("unpack") ? "fail" : "");
     CBurnDialog page;
     world.Choose(page, 0, QStringLiteral("NTFS"), QString());
     world.user.AnswerAskWithImage(1);
     page.onBurn();
-    ToolPaths::SetOverride(ToolPaths::SevenZip, QString());
+    UnpackAs("");
     QCOMPARE(world.user.Log(), (QStringList{"AskWithImage: :/nwu/format_usb",
                                             QStringLiteral("Message: ") + message}));
     QCOMPARE(world.machine.StickCalls(), calls);
     QVERIFY(!page.Progress().isVisible());
+    QVERIFY(!world.machine.HoldsStick());
+}
+
+void TstUsbWrite::exitZeroWithoutWork_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("nothing written")
+        << "nothing"
+        << "Copying the image onto the USB disk failed: 3 files of the image are missing or "
+           "incomplete on the USB disk, among them \"README.TXT\" (missing), "
+           "\"sources/deep/Grüße.txt\" (missing), \"sources/setup data.bin\" (missing).";
+    QTest::newRow("a file cut short")
+        << "short"
+        << "Copying the image onto the USB disk failed: a file of the image is missing or "
+           "incomplete on the USB disk: \"sources/setup data.bin\" (100 of 307200 bytes).";
+}
+
+// 7-Zip ends with 0 yet the stick lacks files: no success.
+void TstUsbWrite::exitZeroWithoutWork()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, message);
+    World world;
+    QVERIFY(world.ok);
+    UnpackAs(mode);
+    CBurnDialog page;
+    world.Choose(page, 1, QStringLiteral("FAT32"), QString());
+    world.user.AnswerAskWithImage(1);
+    page.onBurn();
+    UnpackAs("");
+    QCOMPARE(world.user.Texts(), QStringList{message});
+    QCOMPARE(world.machine.StickCalls(),
+             (QStringList{"format /dev/sdb1 FAT32 ", "unmount /dev/sdb1"}));
+}
+
+void TstUsbWrite::stopDuringEachStep_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("text"); // the progress text when Stop is pressed
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("calls");
+    QTest::newRow("looking into the image")
+        << "listing"
+        << "Checking the image..." << UsbStickWriteStoppedBefore() << QStringList{};
+    QTest::newRow("formatting") << "format"
+                                << "The USB disk is formating..." << UsbStickWriteStoppedAfter()
+                                << QStringList{"format /dev/sdb1 FAT32 ", "unmount /dev/sdb1"};
+    QTest::newRow("unpacking") << "unpack"
+                               << "Burning the USB disk..." << UsbStickWriteStoppedAfter()
+                               << QStringList{"format /dev/sdb1 FAT32 ", "unmount /dev/sdb1"};
+    QTest::newRow("boot sector") << "bootsector"
+                                 << "The USB disk is install bootsect..."
+                                 << UsbStickWriteStoppedAfter()
+                                 << QStringList{"format /dev/sdb1 FAT32 ", "unmount /dev/sdb1",
+                                                "bootsector /dev/sdb1 FAT32"};
+}
+
+// Stop, pressed as a user does, ends every step within seconds; the stick
+// is left unmounted and the message says what state it is in.
+void TstUsbWrite::stopDuringEachStep()
+{
+    QFETCH(QString, step);
+    QFETCH(QString, message);
+    QFETCH(QStringList, calls);
+    World world;
+    QVERIFY(world.ok);
+    qputenv("ORVANE_FAKE_DELAY", "60");
+    if (step == QLatin1String("listing"))
+        UnpackAs("slowlist");
+    if (step == QLatin1String("unpack"))
+        UnpackAs("slow");
+    if (step == QLatin1String("format") || step == QLatin1String("bootsector"))
+        world.machine.HoldStep(step);
+    CBurnDialog page;
+    page.show();
+    world.Choose(page, 0, QStringLiteral("FAT32"), QString());
+    world.user.AnswerAskWithImage(1);
+    QString textAtStop;
+    QTimer::singleShot(1500, &page, [&] {
+        textAtStop = page.Progress().Text();
+        QVERIFY(TestClicks::Click(
+            page.Progress().findChild<CImageButton*>(QStringLiteral("btncancel"))));
+    });
+    QElapsedTimer clock;
+    clock.start();
+    page.onBurn();
+    const qint64 took = clock.elapsed();
+    UnpackAs("");
+    qunsetenv("ORVANE_FAKE_DELAY");
+    QVERIFY2(took < 15000, qPrintable(QString::number(took)));
+    qInfo("%s: the write ended %lld ms after it began, Stop pressed at 1500 ms", qPrintable(step),
+          took);
+    QTEST(textAtStop, "text");
+    QCOMPARE(world.user.Texts(), QStringList{message});
+    QCOMPARE(world.machine.StickCalls(), calls);
+    QVERIFY(!page.Progress().isVisible());
+    QVERIFY(!world.machine.HoldsStick());
+    if (step == QLatin1String("listing"))
+        QVERIFY(QFile::exists(world.stick + QStringLiteral("/old.txt")));
 }
 
 // A second press while a write runs (the page's waits keep events flowing)
@@ -405,16 +717,31 @@ void TstUsbWrite::screenshots()
     progress.SetText(QStringLiteral("Burning the USB disk..."));
     progress.SetRange(0, 100);
     progress.SetValue(42);
-    progress.DisableCancel();
+    progress.EnableCancel();
     progress.show();
     QVERIFY(progress.grab().save(dir + QStringLiteral("/usb-progress.png")));
+    progress.SetText(QStringLiteral("Stopping..."));
+    progress.DisableCancel();
+    QVERIFY(progress.grab().save(dir + QStringLiteral("/usb-stopping.png")));
     const QStringList texts{
-        QStringLiteral("The image holds \"sources/install.wim\", a file of 4 GiB or more, which "
-                       "FAT32 cannot store. Nothing was formatted. Choose NTFS or exFAT instead."),
-        QStringLiteral("The USB disk could not be formatted. Formatting the stick needs "
-                       "administrator rights; run the program as root."),
-        QStringLiteral("The image was written, but the USB disk could not be unmounted; do not "
-                       "remove it yet. Unmounting /run/orvane/sdb1 failed: target is busy.")};
+        UsbWritePlan::LargeFileRefusal(QStringLiteral("sources/install.wim"),
+                                       QStringLiteral("FAT32"), true),
+        QStringLiteral("The system did not allow Orvane to write the boot sector of this USB disk "
+                       "(Not authorized to perform operation). Ask your administrator, or choose "
+                       "the GPT scheme, which needs none. Nothing was formatted."),
+        StickCheck::FailureText({UsbWritePlan::Quoted(QStringLiteral(
+                                     "sources/a folder with a long name/and a file with a long "
+                                     "name.bin")) +
+                                     QStringLiteral(" (missing)"),
+                                 QStringLiteral("\"sources/deep/Grüße.txt\" (12 of 300 bytes)"),
+                                 QStringLiteral("\"sources/setup data.bin\" (missing)")}),
+        UsbWritePlan::NameClashRefusal({QStringLiteral("\"docs/File.txt\" and \"docs/file.TXT\"")},
+                                       QStringLiteral("FAT32"), true),
+        QStringLiteral("Copying the image onto the USB disk failed: 3 files of the image are "
+                       "missing or incomplete on the USB disk, among them \"README.TXT\" "
+                       "(missing), \"sources/deep/Grüße.txt\" (missing), \"sources/setup "
+                       "data.bin\" (missing)."),
+        UsbStickWrite::StoppedAfterFormatting()};
     for (int i = 0; i < texts.size(); ++i) {
         CommDialog message;
         message.EnableWordWrap();
@@ -423,6 +750,15 @@ void TstUsbWrite::screenshots()
         message.show();
         QVERIFY(message.grab().save(dir + QStringLiteral("/usb-message%1.png").arg(i)));
     }
+    // The question about a BIOS start that cannot be carried: OK and cancel.
+    CommDialog question;
+    question.EnableWordWrap();
+    question.SetText(QStringLiteral(
+        "This image starts on BIOS computers, but not from this USB disk: it starts through the "
+        "disc's boot program \"boot/etfsboot.com\", which needs the disc. Write it to the USB "
+        "disk anyway?"));
+    question.show();
+    QVERIFY(question.grab().save(dir + QStringLiteral("/usb-question.png")));
 }
 
 QTEST_MAIN(TstUsbWrite)

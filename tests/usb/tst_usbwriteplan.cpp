@@ -1,6 +1,7 @@
 #include "pages/burn/UsbImageScan.h"
 #include "pages/burn/UsbWritePlan.h"
 #include "runtime/tools/ToolPaths.h"
+#include "tests/usb/UsbImages.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,6 +36,9 @@ bool MakeImage(const QString& tree, const QString& image, const QString& bootFil
 
 } // namespace
 
+using ListedEntries = QList<UsbWritePlan::ListedEntry>;
+Q_DECLARE_METATYPE(ListedEntries)
+
 class TstUsbWritePlan final : public QObject
 {
     Q_OBJECT
@@ -50,8 +54,14 @@ private slots:
     void largeFileInListing_data();
     void largeFileInListing();
     void largeFileRefusalNamesFileAndWay();
+    void largeFileRefusalUnderGpt();
+    void nameClashes_data();
+    void nameClashes();
+    void nameClashRefusal();
     void realListingFindsFile();
     void realListingOfDamagedImageFails();
+    void realListingNamesClashes_data();
+    void realListingNamesClashes();
     void realUnpackLeavesBootEntriesOut();
 };
 
@@ -177,7 +187,75 @@ void TstUsbWritePlan::largeFileRefusalNamesFileAndWay()
         QVERIFY2(text.contains(QLatin1String(part)), part);
 }
 
-// The real 7-Zip listing is read; a small limit stands for 4 GiB.
+// GPT always formats FAT32: the way out is the MBR scheme, not another file
+// system on the GPT scheme.
+void TstUsbWritePlan::largeFileRefusalUnderGpt()
+{
+    const QString text = UsbWritePlan::LargeFileRefusal("sources/install.wim", "FAT32", true);
+    QCOMPARE(text, QStringLiteral("The image holds \"sources/install.wim\", a file of 4 GiB or "
+                                  "more, which FAT32 cannot store, and a USB disk with the GPT "
+                                  "scheme is always formatted with FAT32. Nothing was formatted. "
+                                  "To write this image, choose the MBR scheme with NTFS or "
+                                  "exFAT."));
+    QVERIFY(!text.contains(QLatin1String("Choose NTFS")));
+}
+
+void TstUsbWritePlan::nameClashes_data()
+{
+    using Entry = UsbWritePlan::ListedEntry;
+    QTest::addColumn<QList<Entry>>("entries");
+    QTest::addColumn<bool>("ignoreCase");
+    QTest::addColumn<QStringList>("clashes");
+    const Entry file{"a/x.txt", 1, false, false};
+    QTest::newRow("none") << QList<Entry>{file, {"a/y.txt", 2, false, false}} << true
+                          << QStringList{};
+    QTest::newRow("same name twice") << QList<Entry>{file, {"a/x.txt", 9, false, false}} << false
+                                     << QStringList{"\"a/x.txt\" (twice)"};
+    QTest::newRow("a link and a file") << QList<Entry>{{"a/x.txt", 0, false, true}, file} << false
+                                       << QStringList{"\"a/x.txt\" (twice)"};
+    QTest::newRow("letter case on FAT")
+        << QList<Entry>{{"d/File.txt", 1, false, false}, {"d/file.TXT", 2, false, false}} << true
+        << QStringList{"\"d/File.txt\" and \"d/file.TXT\""};
+    QTest::newRow("letter case on NTFS")
+        << QList<Entry>{{"d/File.txt", 1, false, false}, {"d/file.TXT", 2, false, false}} << false
+        << QStringList{};
+    QTest::newRow("folders merge")
+        << QList<Entry>{{"Docs", 0, true, false}, {"docs", 0, true, false}} << true
+        << QStringList{};
+    QTest::newRow("a folder and a file")
+        << QList<Entry>{{"Docs", 0, true, false}, {"docs", 3, false, false}} << true
+        << QStringList{"\"Docs\" and \"docs\""};
+    QTest::newRow("non-ASCII letter case")
+        << QList<Entry>{{"Grüße.txt", 1, false, false},
+                        {"GRÜSSE.txt", 1, false, false},
+                        {"grüße.TXT", 1, false, false}}
+        << true << QStringList{"\"Grüße.txt\" and \"grüße.TXT\""};
+}
+
+void TstUsbWritePlan::nameClashes()
+{
+    using Entry = UsbWritePlan::ListedEntry;
+    QFETCH(QList<Entry>, entries);
+    QFETCH(bool, ignoreCase);
+    QTEST(UsbWritePlan::NameClashes(entries, ignoreCase), "clashes");
+}
+
+void TstUsbWritePlan::nameClashRefusal()
+{
+    QCOMPARE(UsbWritePlan::NameClashRefusal({"\"a\" (twice)"}, "NTFS", true),
+             QStringLiteral("The image holds entries whose names the USB disk cannot keep apart: "
+                            "\"a\" (twice). Nothing was formatted."));
+    QCOMPARE(UsbWritePlan::NameClashRefusal({"\"A\" and \"a\""}, "FAT32", false),
+             QStringLiteral("The image holds entries whose names the USB disk cannot keep apart: "
+                            "\"A\" and \"a\". Nothing was formatted. FAT32 does not tell letter "
+                            "case apart; NTFS does, with the MBR scheme."));
+    const QStringList many{"\"1\" (twice)", "\"2\" (twice)", "\"3\" (twice)", "\"4\" (twice)",
+                           "\"5\" (twice)", "\"6\" (twice)", "\"7\" (twice)"};
+    QVERIFY(UsbWritePlan::NameClashRefusal(many, "exFAT", true)
+                .contains(QLatin1String("\"5\" (twice) and 2 more.")));
+}
+
+// The real 7-Zip listing is read with every entry and its size.
 void TstUsbWritePlan::realListingFindsFile()
 {
     QTemporaryDir dir;
@@ -187,12 +265,15 @@ void TstUsbWritePlan::realListingFindsFile()
     const QString image = dir.filePath("t.iso");
     QVERIFY(MakeImage(dir.filePath("tree"), image));
 
-    const UsbImageScan::Result hit = UsbImageScan::FindFileAtLeast(image, 70000);
-    QVERIFY2(hit.ok, qPrintable(hit.error));
-    QCOMPARE(hit.largeFile, QStringLiteral("deep/big.bin"));
-    const UsbImageScan::Result miss = UsbImageScan::FindFileAtLeast(image, 70001);
-    QVERIFY2(miss.ok, qPrintable(miss.error));
-    QCOMPARE(miss.largeFile, QString());
+    const UsbImageScan::Result scan = UsbImageScan::List(image);
+    QVERIFY2(scan.ok, qPrintable(scan.error));
+    QStringList seen;
+    for (const UsbWritePlan::ListedEntry& entry : scan.entries)
+        seen << QStringLiteral("%1 %2 %3").arg(entry.path).arg(entry.size).arg(entry.folder);
+    seen.sort();
+    QCOMPARE(seen, (QStringList{"deep 0 1", "deep/big.bin 70000 0", "small.txt 2 0"}));
+    QCOMPARE(UsbWritePlan::FirstFileAtLeast(scan.entries, 70000), QStringLiteral("deep/big.bin"));
+    QCOMPARE(UsbWritePlan::FirstFileAtLeast(scan.entries, 70001), QString());
 }
 
 void TstUsbWritePlan::realListingOfDamagedImageFails()
@@ -201,9 +282,37 @@ void TstUsbWritePlan::realListingOfDamagedImageFails()
     QVERIFY(dir.isValid());
     const QString image = dir.filePath("bad.iso");
     QVERIFY(WriteFile(image, QByteArray(40000, 'z')));
-    const UsbImageScan::Result result = UsbImageScan::FindFileAtLeast(image, 1);
+    const UsbImageScan::Result result = UsbImageScan::List(image);
     QVERIFY(!result.ok);
-    QVERIFY(!result.error.isEmpty());
+    QVERIFY(!result.stopped);
+    QCOMPARE(result.error, QStringLiteral("7-Zip could not list the image (exit code 2)."));
+}
+
+void TstUsbWritePlan::realListingNamesClashes_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("ignoreCase");
+    QTest::addColumn<QStringList>("clashes");
+    QTest::newRow("the same name twice")
+        << "duplicate" << false << QStringList{"\"AAAA.TXT\" (twice)"};
+    QTest::newRow("letter case on FAT")
+        << "case" << true << QStringList{"\"docs/File.txt\" and \"docs/file.TXT\""};
+    QTest::newRow("letter case on NTFS") << "case" << false << QStringList{};
+}
+
+void TstUsbWritePlan::realListingNamesClashes()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, ignoreCase);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString error;
+    const QString image = kind == "duplicate" ? UsbImages::DuplicateNames(dir.path(), &error)
+                                              : UsbImages::CaseClash(dir.path(), &error);
+    QVERIFY2(!image.isEmpty(), qPrintable(error));
+    const UsbImageScan::Result scan = UsbImageScan::List(image);
+    QVERIFY2(scan.ok, qPrintable(scan.error));
+    QTEST(UsbWritePlan::NameClashes(scan.entries, ignoreCase), "clashes");
 }
 
 void TstUsbWritePlan::realUnpackLeavesBootEntriesOut()

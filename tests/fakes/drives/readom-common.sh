@@ -35,5 +35,17 @@ read_header() {
 # Address lines are rewritten in place with a carriage return.
 read_progress() {
     printf 'addr: %8d cnt: 64\r' "$1"
-    printf 'x' >> "$file"
+    [ -e "$file" ] && printf 'x' >> "$file"
+}
+
+# The file a read leaves for $1 sectors: whole, or as $ORVANE_FAKE_OUTPUT
+# says for a readom that ends with 0 without its work: "none" (no file),
+# "empty" or "half".
+finish_output() {
+    case "$ORVANE_FAKE_OUTPUT" in
+    none) rm -f "$file" ;;
+    empty) : > "$file" ;;
+    half) truncate -s $(($1 * 1024)) "$file" ;;
+    *) truncate -s $(($1 * 2048)) "$file" ;;
+    esac
 }

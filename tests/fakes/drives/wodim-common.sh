@@ -9,7 +9,11 @@ record_args() {
     fi
 }
 
+# Each scan adds a line to $ORVANE_FAKE_SCANS and takes $ORVANE_FAKE_SCAN_DELAY
+# seconds when those are set.
 scanbus() {
+    [ -n "$ORVANE_FAKE_SCANS" ] && echo scan >> "$ORVANE_FAKE_SCANS"
+    [ -n "$ORVANE_FAKE_SCAN_DELAY" ] && sleep "$ORVANE_FAKE_SCAN_DELAY"
     if [ -n "$ORVANE_FAKE_SCANBUS" ]; then
         cat "$ORVANE_FAKE_SCANBUS"
         return

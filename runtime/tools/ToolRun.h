@@ -1,0 +1,22 @@
+#pragma once
+
+#include "runtime/tools/RunOutcome.h"
+#include "runtime/tools/StopFlag.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// A tool run to its end on the calling thread (a thread of its own, never
+// the window's), for steps that need the whole output at once. The tool's
+// standard input is the null device; a stop request ends it (SIGTERM, then
+// SIGKILL after the runner's grace).
+struct ToolRun final
+{
+    RunOutcome outcome;
+    QByteArray output; // standard output, standard error merged in unless kept apart
+    QByteArray errors; // standard error when kept apart
+
+    static ToolRun Run(const QString& program, const QStringList& arguments,
+                       const StopFlag* stop = nullptr, bool separateErrors = false);
+};
