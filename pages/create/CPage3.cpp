@@ -72,6 +72,10 @@ QString ListProblem(const PathList::Result& listed)
                               "disk: %1. Put them back or remove them, then press \"create\" "
                               "again.")
             .arg(NameList(listed.missing));
+    if (!listed.unreadable.isEmpty())
+        return QStringLiteral("Creating the ISO file failed: there is no permission to read "
+                              "these files: %1. Remove them or change their permissions.")
+            .arg(NameList(listed.unreadable));
     return QStringLiteral("Creating the ISO file failed: these entries are no longer the files "
                           "or links that were added: %1. Remove them and add them again.")
         .arg(NameList(listed.changed));

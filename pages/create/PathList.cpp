@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace PathList {
 
@@ -25,7 +26,7 @@ QString EscapeAll(const QString& path, const char* special)
     QString escaped;
     escaped.reserve(path.size() + 8);
     for (const QChar c : path) {
-        if (c.unicode() < 128 && std::strchr(special, c.toLatin1()))
+        if (c.unicode() > 0 && c.unicode() < 128 && std::strchr(special, c.toLatin1()))
             escaped += QLatin1Char('\\');
         escaped += c;
     }
@@ -87,7 +88,7 @@ private:
             return item.sourcePath;
         }
         if (S_ISREG(info.st_mode))
-            return item.sourcePath;
+            return Readable(item.sourcePath, imagePath);
         if (!S_ISLNK(info.st_mode)) {
             m_result->changed << imagePath;
             return QString();
@@ -102,7 +103,16 @@ private:
             m_result->changed << imagePath;
             return QString();
         }
-        return target;
+        return Readable(target, imagePath);
+    }
+
+    // genisoimage would stop at a file it cannot read and blame the output.
+    QString Readable(const QString& source, const QString& imagePath)
+    {
+        if (::access(QFile::encodeName(source).constData(), R_OK) == 0)
+            return source;
+        m_result->unreadable << imagePath;
+        return QString();
     }
 
     QString m_emptyFolder;

@@ -25,12 +25,16 @@ QString JolietHiddenFile(const QString& folder);
 
 struct Result
 {
-    QString error;       // the lists could not be written: the message
-    QStringList missing; // entries whose source is gone, as "a/b" paths
-    QStringList changed; // entries whose source is no longer a file or link
-    QStringList links;   // link entries, kept as links and hidden from Joliet
+    QString error;          // the lists could not be written: the message
+    QStringList missing;    // entries whose source is gone, as "a/b" paths
+    QStringList changed;    // entries whose source is no longer a file or link
+    QStringList unreadable; // files this user may not read
+    QStringList links;      // link entries, kept as links and hidden from Joliet
 
-    bool Ready() const { return error.isEmpty() && missing.isEmpty() && changed.isEmpty(); }
+    bool Ready() const
+    {
+        return error.isEmpty() && missing.isEmpty() && changed.isEmpty() && unreadable.isEmpty();
+    }
 };
 
 // Looks at every source of the collection below root and writes the lists into

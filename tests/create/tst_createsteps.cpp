@@ -7,7 +7,9 @@
 #include "pages/shared/MkisofsProgress.h"
 #include "pages/shared/OutputTarget.h"
 #include "runtime/files/StagingArea.h"
+#include "tests/support/AsUser.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +20,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <cstdio>
 #include <sys/stat.h>
 
 Q_DECLARE_METATYPE(MkisofsCommand::ImageType)
@@ -107,6 +110,7 @@ private slots:
     void escapes_data();
     void escapes();
     void pathListOfACollection();
+    void unreadableSourcesAreNamed();
 
     void areasArePrivateAndGoWithTheirOwner();
     void staleAreasGoLiveOnesStay();
@@ -742,5 +746,65 @@ void TestCreateSteps::commitReplacesTheOldFile()
     QVERIFY(!QFileInfo::exists(part));
 }
 
-QTEST_GUILESS_MAIN(TestCreateSteps)
+// As an ordinary user, who may not read every file: what the path list finds.
+void TestCreateSteps::unreadableSourcesAreNamed()
+{
+    const QString why = AsUser::Unsupported();
+    if (!why.isEmpty())
+        QSKIP(qPrintable(why));
+    QTemporaryDir dir;
+    const QFile::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                    QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                    QFile::ExeOther;
+    QVERIFY(QFile::setPermissions(dir.path(), open));
+    QVERIFY(WriteFile(dir.path() + "/src/readable.txt", "r"));
+    QVERIFY(WriteFile(dir.path() + "/src/secret.txt", "s"));
+    QVERIFY(QFile::setPermissions(dir.path() + "/src/secret.txt",
+                                  QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(QDir().mkpath(dir.path() + "/area"));
+    QVERIFY(
+        QFile::setPermissions(dir.path() + "/area", open | QFile::WriteGroup | QFile::WriteOther));
+    const AsUser::Result result = AsUser::RunPart(
+        AsUser::Nobody(), {"pathlist", dir.path() + "/src", dir.path() + "/area"}, 60000);
+    QVERIFY2(result.ended && result.exitCode == 0, qPrintable(result.output));
+    QCOMPARE(AsUser::Value(result.output, "unreadable"), QString("src/secret.txt"));
+    QCOMPARE(AsUser::Value(result.output, "missing"), QString());
+    QCOMPARE(AsUser::Value(result.output, "ready"), QString("0"));
+}
+
+namespace {
+
+// "pathlist FOLDER AREA": the path list of FOLDER added as "src", written into AREA.
+int RunPart(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    if (arguments.size() < 5 || arguments.at(2) != QLatin1String("pathlist"))
+        return 2;
+    Item root;
+    Item item;
+    QString problem;
+    if (!CollectionEntries::Make(arguments.at(3), QStringLiteral("src"), &item, &problem)) {
+        std::printf("error=%s\n", qPrintable(problem));
+        return 1;
+    }
+    root.children.Append(item);
+    const PathList::Result result = PathList::Write(root, arguments.at(4));
+    std::printf("unreadable=%s\nmissing=%s\nready=%d\n",
+                qPrintable(result.unreadable.join(QLatin1Char(','))),
+                qPrintable(result.missing.join(QLatin1Char(','))), result.Ready() ? 1 : 0);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (AsUser::IsPart(argc, argv))
+        return RunPart(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestCreateSteps test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_createsteps.moc"
