@@ -166,6 +166,7 @@ void TestCreateFaults::onlyStopCancels_data()
     QTest::newRow("Escape") << "escape" << true;
     QTest::newRow("minimised") << "minimise" << false;
     QTest::newRow("hidden by the window manager") << "hide" << false;
+    QTest::newRow("closed by the window manager") << "close" << false;
 }
 
 void TestCreateFaults::onlyStopCancels()
@@ -196,6 +197,9 @@ void TestCreateFaults::onlyStopCancels()
         dialog.setWindowState(dialog.windowState() | Qt::WindowMinimized);
         QHideEvent hidden;
         QCoreApplication::sendEvent(&dialog, &hidden);
+    } else if (how == "close") {
+        QVERIFY(!dialog.close());
+        QVERIFY(dialog.isVisible());
     } else {
         QHideEvent hidden;
         QCoreApplication::sendEvent(&dialog, &hidden);
