@@ -3,11 +3,11 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_create [rounds] [MiB] [files]
 //
-// Writes the sources (1 GiB in 2,000 files in 20 folders by default), the
-// staged copy and the images below /tmp and removes them at the end. Two
-// cases per round: create pressed at once after adding the folders (the
-// staging copy is part of the wait), and create pressed again once everything
-// is staged (genisoimage on the staging area alone).
+// Writes the sources (1 GiB in 2,000 files in 20 folders by default) and the
+// images below /tmp and removes them at the end. Two cases per round: create
+// pressed at once after adding the folders, and create pressed again (the
+// page reads the sources where they are, so both should match genisoimage
+// run alone).
 #include "pages/create/CPage3.h"
 #include "runtime/files/Paths.h"
 #include "runtime/tools/ToolPaths.h"
@@ -201,7 +201,7 @@ int main(int argc, char* argv[])
         atOnce << a / d;
         staged << s / d;
         Print(QStringLiteral("round %1: genisoimage %2 s, create at once %3 s (x%4), create "
-                             "when staged %5 s (x%6); images %7 and %8 bytes")
+                             "again %5 s (x%6); images %7 and %8 bytes")
                   .arg(round)
                   .arg(d / 1000, 0, 'f', 2)
                   .arg(a / 1000, 0, 'f', 2)
@@ -217,7 +217,7 @@ int main(int argc, char* argv[])
     // between rounds does not move them.
     if (!direct.isEmpty())
         Print(QStringLiteral("median of %1 rounds: genisoimage alone %2 s; create pressed at once "
-                             "(staging copy included) x%3; create pressed when staged x%4")
+                             "x%3; create pressed again x%4")
                   .arg(direct.size())
                   .arg(Median(direct) / 1000, 0, 'f', 2)
                   .arg(Median(atOnce), 0, 'f', 2)

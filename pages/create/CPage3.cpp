@@ -2,7 +2,8 @@
 
 #include "pages/create/CollectionEntries.h"
 #include "pages/create/CollectionView.h"
-#include "pages/create/StagingCheck.h"
+#include "pages/create/PathList.h"
+#include "pages/shared/CallAside.h"
 #include "pages/shared/MkisofsOutcome.h"
 #include "pages/shared/MkisofsProgress.h"
 #include "pages/shared/OutputTarget.h"
@@ -24,24 +25,18 @@
 #include <QDebug>
 #include <QDir>
 #include <QEvent>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
 #include <QRadioButton>
-#include <QTimer>
-
-#include <algorithm>
-#include <limits>
 
 namespace {
 
 const QChar kSeparator = QLatin1Char('\\');
-constexpr int kPollMs = 100;
-constexpr int kShortPollMs = 10;
 constexpr int kToolLinesKept = 200;
 constexpr int kNamesShown = 8;
 
@@ -59,11 +54,6 @@ QRadioButton* MakeRadio(QWidget* page, const char* name, const char* text, const
     return radio;
 }
 
-int ClampToInt(qint64 value)
-{
-    return static_cast<int>(std::clamp<qint64>(value, 0, std::numeric_limits<int>::max()));
-}
-
 // "a, b and 3 more", for messages that name entries.
 QString NameList(const QStringList& names)
 {
@@ -71,6 +61,37 @@ QString NameList(const QStringList& names)
     if (names.size() > kNamesShown)
         text += QStringLiteral(" and %1 more").arg(names.size() - kNamesShown);
     return text;
+}
+
+QString ListProblem(const PathList::Result& listed)
+{
+    if (!listed.error.isEmpty())
+        return listed.error;
+    if (!listed.missing.isEmpty())
+        return QStringLiteral("Creating the ISO file failed: these entries no longer exist on "
+                              "disk: %1. Put them back or remove them, then press \"create\" "
+                              "again.")
+            .arg(NameList(listed.missing));
+    if (!listed.unreadable.isEmpty())
+        return QStringLiteral("Creating the ISO file failed: there is no permission to read "
+                              "these files: %1. Remove them or change their permissions.")
+            .arg(NameList(listed.unreadable));
+    return QStringLiteral("Creating the ISO file failed: these entries are no longer the files "
+                          "or links that were added: %1. Remove them and add them again.")
+        .arg(NameList(listed.changed));
+}
+
+// Said after a build whose image has a Joliet tree: it cannot hold links.
+QString LinkNote(MkisofsCommand::ImageType type, const QStringList& links)
+{
+    const QString count = links.size() == 1
+                              ? QStringLiteral("1 link is kept as a link")
+                              : QStringLiteral("%1 links are kept as links").arg(links.size());
+    const QString parts = type == MkisofsCommand::Udf ? QStringLiteral("Joliet and UDF parts")
+                                                      : QStringLiteral("Joliet part");
+    return QStringLiteral("%1 for Linux and macOS (Rock Ridge) and left out of the image's %2, "
+                          "which Windows reads: %3.")
+        .arg(count, parts, NameList(links));
 }
 
 } // namespace
@@ -81,15 +102,13 @@ CPage3::CPage3(QWidget* parent) : ImageDialog(parent), m_progress(this)
     m_outputPath = m_staging.Path();
     if (!m_staging.IsReady())
         qDebug() << "CPage3:" << m_staging.ErrorText();
-    // Escape hides the dialog without its Stop signal; the filter treats both alike.
+    // Escape hides the dialog without its Stop signal; the filter makes it Stop.
     m_progress.installEventFilter(this);
     connect(&m_progress, &CProgressDialog::SigCancel, this, &CPage3::StopCreate);
 }
 
 CPage3::~CPage3()
 {
-    if (m_waitLoop)
-        m_waitLoop->quit();
     m_progress.removeEventFilter(this);
     if (m_runner) {
         m_runner->terminate();
@@ -99,7 +118,6 @@ CPage3::~CPage3()
     m_retired.Clear();
     if (!m_partPath.isEmpty() && m_state == Building)
         QFile::remove(m_partPath);
-    // The copier stops in its destructor, before the staging area removes its folder.
 }
 
 void CPage3::BuildWidgets()
@@ -230,7 +248,6 @@ void CPage3::AddEntries(const QStringList& paths)
             problems << problem;
             continue;
         }
-        const bool isDir = item.isDir;
         if (!m_collection.Insert(item))
             continue;
         const Item* added = m_collection.Find(virtualPath);
@@ -239,12 +256,6 @@ void CPage3::AddEntries(const QStringList& paths)
             target.row->addChild(row);
         else
             m_list->addTopLevelItem(row);
-        // A folder is copied into its parent under its own name.
-        const QString stagedAt =
-            isDir ? (target.path.isEmpty() ? m_staging.Path() : m_staging.PathOf(target.path))
-                  : m_staging.PathOf(virtualPath);
-        m_copier.AddTask(source, stagedAt, CopyTask::Copy);
-        m_ownCopies.insert(virtualPath, source);
         m_unsaved = true;
     }
     UpdateTotalSize();
@@ -263,20 +274,6 @@ void CPage3::OnRemove()
     Item* item = m_collection.Find(virtualPath);
     if (!item)
         return;
-    const QString source = m_ownCopies.value(virtualPath, item->sourcePath);
-    const QString below = virtualPath + kSeparator;
-    for (auto it = m_ownCopies.begin(); it != m_ownCopies.end();) {
-        if (it.key() == virtualPath || it.key().startsWith(below))
-            it = m_ownCopies.erase(it);
-        else
-            ++it;
-    }
-    // Dropping the queued copy by its source would take another entry's copy
-    // when the same source was added twice; the delete below covers it then.
-    const auto values = m_ownCopies.values();
-    if (!values.contains(source))
-        m_copier.RemoveTask(source);
-    m_copier.AddTask(m_staging.PathOf(virtualPath), QString(), CopyTask::Delete);
     delete row; // and its descendant rows
     m_collection.Remove(virtualPath);
     m_unsaved = true;
@@ -285,7 +282,7 @@ void CPage3::OnRemove()
 
 void CPage3::UpdateTotalSize()
 {
-    const qint64 size = m_collection.TotalSize();
+    const qint64 size = CollectionEntries::TotalSize(m_collection.root);
     m_totalSize->setText(CollectionView::TotalSizeText(size));
     m_gauge->setValue(CollectionView::GaugeValue(size));
 }
@@ -320,9 +317,7 @@ void CPage3::OnCreate()
     }
     const QStringList largeFiles = CollectionEntries::LargeFiles(m_collection.root);
     if (!largeFiles.isEmpty() && !MkisofsCommand::HoldsLargeFiles(*type)) {
-        ShowMessage(QStringLiteral("An image of the type \"%1\" cannot hold files of 4 GB or "
-                                   "more, and these are: %2. Choose \"UDF ISO\" or remove them.")
-                        .arg(MkisofsCommand::TypeName(*type), NameList(largeFiles)));
+        ShowMessage(MkisofsCommand::LargeFilesRefusal(*type, NameList(largeFiles)));
         return;
     }
 
@@ -335,111 +330,66 @@ void CPage3::OnCreate()
                                    "folder. Choose another folder."));
         return;
     }
-    const QString problem = OutputTarget::Problem(output, m_collection.TotalSize());
+    const QString problem =
+        OutputTarget::Problem(output, CollectionEntries::TotalSize(m_collection.root));
     if (!problem.isEmpty()) {
         ShowMessage(problem);
         return;
     }
     if (!largeFiles.isEmpty())
-        ShowMessage(QStringLiteral("These files are 4 GB or larger: %1. The image keeps them "
-                                   "whole in its UDF file system, which Windows, macOS and "
-                                   "Linux read; programs that read only its ISO 9660 or Joliet "
-                                   "part see them cut short.")
-                        .arg(NameList(largeFiles)));
+        ShowMessage(
+            QStringLiteral("These files are 4 GiB - 1 byte or larger: %1. The image keeps them "
+                           "whole in its UDF file system, which Windows, macOS and "
+                           "Linux read; programs that read only its ISO 9660 or Joliet "
+                           "part see them cut short.")
+                .arg(NameList(largeFiles)));
 
-    m_state = WaitingForStaging;
+    m_state = Preparing;
     m_stopRequested = false;
-    m_progress.SetText(QString());
+    m_progress.SetText(QStringLiteral("Creating ISO file..."));
     m_progress.SetRange(0, MkisofsProgress::kRange);
     m_progress.SetValue(0);
     m_progress.show();
 
-    const WaitResult waited = WaitForStaging();
-    if (waited == PageGone)
+    // Every source is looked at once: off the window's thread for large collections.
+    // The dialog is modal, so the collection stays as it is meanwhile.
+    const Item& root = m_collection.root;
+    const QString folder = m_staging.Path();
+    QPointer<CPage3> self(this);
+    const PathList::Result listed =
+        CallAside<PathList::Result>([&root, folder]() { return PathList::Write(root, folder); });
+    if (!self)
         return;
-    if (waited == Stopped) {
+    if (m_stopRequested) {
         EndSequence(false);
         return;
     }
-    const QString stagingProblem = StagingProblem();
-    if (!stagingProblem.isEmpty()) {
+    if (!listed.Ready()) {
         HideProgress();
-        ShowMessage(stagingProblem);
+        ShowMessage(ListProblem(listed));
         EndSequence(false);
         return;
     }
     m_outputPath = output;
-    StartBuild(*type, !largeFiles.isEmpty());
+    m_type = *type;
+    m_links = listed.links;
+    StartBuild(*type, !largeFiles.isEmpty(), !listed.links.isEmpty());
 }
 
-CPage3::WaitResult CPage3::WaitForStaging()
+void CPage3::StartBuild(MkisofsCommand::ImageType type, bool largeFiles, bool links)
 {
-    // Bytes alone do not show the end of the queue (empty files, deletes):
-    // the barrier goes once every task queued before it has run.
-    const QString barrier = m_staging.NewBarrier();
-    if (!barrier.isEmpty())
-        m_copier.AddTask(barrier, QString(), CopyTask::Delete);
-    const auto done = [&barrier](qint64 remaining) {
-        return remaining <= 0 && (barrier.isEmpty() || !QFileInfo::exists(barrier));
-    };
-
-    const qint64 total = m_copier.RemainingBytes();
-    qDebug() << total;
-    if (total > 0) {
-        m_progress.SetText(QStringLiteral("Copy files and directories..."));
-        m_progress.SetRange(0, ClampToInt(total / 1024));
-        m_progress.SetValue(0);
+    QString error;
+    m_partPath = OutputTarget::NewPartFile(m_outputPath, &error);
+    if (m_partPath.isEmpty()) {
+        HideProgress();
+        ShowMessage(error);
+        EndSequence(false);
+        return;
     }
-    QPointer<CPage3> self(this);
-    for (;;) {
-        const qint64 remaining = m_copier.RemainingBytes();
-        if (done(remaining))
-            return Staged;
-        if (total > 0)
-            m_progress.SetValue(ClampToInt((total - remaining) / 1024));
-        QEventLoop loop;
-        m_waitLoop = &loop;
-        // Nothing left to copy: only the last small tasks and the barrier to wait for.
-        QTimer::singleShot(remaining > 0 ? kPollMs : kShortPollMs, &loop, &QEventLoop::quit);
-        loop.exec();
-        if (!self)
-            return PageGone;
-        m_waitLoop = nullptr;
-        if (m_stopRequested)
-            return Stopped;
-        qDebug() << "CPage3::OnCreate" << total << remaining;
-    }
-}
-
-QString CPage3::StagingProblem()
-{
-    const QStringList failures = m_copier.Failures();
-    for (const QString& failure : failures)
-        Util::WriteLog(QStringLiteral("CPage3: staging task failed: ") + failure);
-    m_copier.ResetFailures();
-
-    const StagingCheck::Result check = StagingCheck::Reconcile(m_collection.root, m_staging.Path());
-    if (check.Ready())
-        return QString();
-    if (!check.missing.isEmpty())
-        return QStringLiteral("Creating the ISO file failed: these entries could not be copied "
-                              "into the staging folder: %1. Check that they still exist and "
-                              "that there is free space in %2.")
-            .arg(NameList(check.missing), m_staging.Path());
-    return QStringLiteral("Creating the ISO file failed: these entries could not be removed "
-                          "from the staging folder: %1.")
-        .arg(NameList(check.stuck));
-}
-
-void CPage3::StartBuild(MkisofsCommand::ImageType type, bool largeFiles)
-{
-    m_progress.SetText(QStringLiteral("Creating ISO file..."));
-    m_progress.SetRange(0, MkisofsProgress::kRange);
-    m_progress.SetValue(0);
-
-    m_partPath = OutputTarget::PartPathFor(m_outputPath);
-    const QStringList arguments =
-        MkisofsCommand::Arguments(type, m_partPath, m_staging.Path(), largeFiles);
+    const QString folder = m_staging.Path();
+    const QStringList arguments = MkisofsCommand::Arguments(
+        type, m_partPath, PathList::ListFile(folder),
+        links ? PathList::JolietHiddenFile(folder) : QString(), largeFiles);
     if (m_runner) {
         m_runner->terminate();
         m_retired.Add(std::move(m_runner));
@@ -483,7 +433,9 @@ void CPage3::OnCreateFinished()
         QFile::remove(m_partPath);
         Util::WriteLog(
             QStringLiteral("CPage3: genisoimage failed, exit code %1").arg(outcome.exitCode));
-        ShowMessage(MkisofsOutcome::Message(cause, folder, outcome.exitCode));
+        ShowMessage(cause == MkisofsOutcome::LargeFile
+                        ? MkisofsCommand::ToolRefusedLargeFile(m_type)
+                        : MkisofsOutcome::Message(cause, folder, outcome.exitCode));
         EndSequence(false);
         return;
     }
@@ -493,16 +445,17 @@ void CPage3::OnCreateFinished()
         EndSequence(false);
         return;
     }
-    ShowFolderMessage(QStringLiteral("Create ISO successfully!"), folder);
+    QString text = QStringLiteral("Create ISO successfully!");
+    if (!m_links.isEmpty() && MkisofsCommand::HasJoliet(m_type))
+        text += QStringLiteral("\n\n") + LinkNote(m_type, m_links);
+    ShowFolderMessage(text, folder);
     EndSequence(true);
 }
 
 void CPage3::StopCreate()
 {
-    if (m_state == WaitingForStaging) {
+    if (m_state == Preparing) {
         m_stopRequested = true;
-        if (m_waitLoop)
-            m_waitLoop->quit();
         HideProgress();
         return;
     }
@@ -542,16 +495,24 @@ void CPage3::EndSequence(bool built)
 
 void CPage3::HideProgress()
 {
-    m_hidingProgress = true;
     m_progress.hide();
-    m_hidingProgress = false;
 }
 
 bool CPage3::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == &m_progress && event->type() == QEvent::Hide && !m_hidingProgress &&
-        m_state != Idle)
-        StopCreate();
+    // Only Stop, or Escape as its key, ends a build. A dialog minimised or
+    // hidden by the window manager goes on; closing it is not offered.
+    if (watched == &m_progress && m_state != Idle) {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            StopCreate();
+            return true;
+        }
+        if (event->type() == QEvent::Close) {
+            event->ignore();
+            return true;
+        }
+    }
     return ImageDialog::eventFilter(watched, event);
 }
 

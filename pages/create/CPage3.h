@@ -1,14 +1,12 @@
 #pragma once
 
 #include "pages/create/MkisofsCommand.h"
-#include "runtime/files/CFileCopy.h"
 #include "runtime/files/StagingArea.h"
 #include "runtime/items/ItemTree.h"
 #include "runtime/tools/RetiredRunners.h"
 #include "widgets/CProgressDialog.h"
 #include "widgets/ImageDialog.h"
 
-#include <QHash>
 #include <QModelIndex>
 #include <QPoint>
 #include <QStringList>
@@ -19,7 +17,6 @@
 class CImageButton;
 class CMyTreeWidget;
 class CRunCommandThread;
-class QEventLoop;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -27,9 +24,9 @@ class QRadioButton;
 class QTreeWidgetItem;
 class QWidget;
 
-// The create page: the user collects files and folders, which are staged in a
-// private staging area in the background, and builds an ISO image from them
-// with genisoimage.
+// The create page: the user collects files and folders and builds an ISO
+// image from them with genisoimage, which reads them where they are through a
+// path list written into the page's private staging area.
 class CPage3 final : public ImageDialog
 {
     Q_OBJECT
@@ -37,8 +34,8 @@ public:
     enum State
     {
         Idle,
-        WaitingForStaging, // the progress dialog shows the copying
-        Building           // genisoimage runs
+        Preparing, // the sources are looked at and the path list written
+        Building   // genisoimage runs
     };
 
     explicit CPage3(QWidget* parent = nullptr);
@@ -47,7 +44,6 @@ public:
     // For tests, the benchmark and the screen renderer.
     State CurrentState() const { return m_state; }
     ItemTree& Collection() { return m_collection; }
-    CFileCopy& Copier() { return m_copier; }
     const StagingArea& Staging() const { return m_staging; }
     CProgressDialog& Progress() { return m_progress; }
     QMenu* ContextMenu() const { return m_menu; }
@@ -82,22 +78,12 @@ private:
         QTreeWidgetItem* row = nullptr; // its row; null for the root
     };
 
-    enum WaitResult
-    {
-        Staged,
-        Stopped,
-        PageGone
-    };
-
     void BuildWidgets();
     Target TargetFolder();
     void AddEntries(const QStringList& paths);
     void UpdateTotalSize();
     std::optional<MkisofsCommand::ImageType> CheckedType() const;
-    WaitResult WaitForStaging();
-    // Empty when the staging area holds exactly the collection; else the message.
-    QString StagingProblem();
-    void StartBuild(MkisofsCommand::ImageType type, bool largeFiles);
+    void StartBuild(MkisofsCommand::ImageType type, bool largeFiles, bool links);
     void EndSequence(bool built);
     void HideProgress();
 
@@ -117,9 +103,8 @@ private:
 
     CProgressDialog m_progress;
     ItemTree m_collection;
-    // Declared before the copier and the runner: both are gone before it removes its folder.
+    // Declared before the runner: the tool has ended before it removes its folder.
     StagingArea m_staging;
-    CFileCopy m_copier;
     std::unique_ptr<CRunCommandThread> m_runner;
     // Stopped runners, kept until their tool has ended.
     RetiredRunners m_retired;
@@ -129,11 +114,9 @@ private:
 
     State m_state = Idle;
     bool m_stopRequested = false;
-    bool m_hidingProgress = false;
     bool m_unsaved = false; // changed since the last image was built
-    QEventLoop* m_waitLoop = nullptr;
-    // Entries added with a copy task of their own: virtual path -> source.
-    QHash<QString, QString> m_ownCopies;
+    MkisofsCommand::ImageType m_type = MkisofsCommand::Joliet; // of the running build
+    QStringList m_links; // link entries of the running build, "a/b"
     // genisoimage's lines other than progress, newest last, for the outcome.
     QStringList m_toolLines;
 };

@@ -3,23 +3,55 @@
 #include "pages/create/MkisofsCommand.h"
 #include "runtime/files/TextFormat.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace CollectionEntries {
 
 namespace {
 
 const QChar kSeparator = QLatin1Char('\\');
+const QChar kLineBreak = QLatin1Char('\n');
+
+// The entry itself, a link not followed; false when it is gone.
+bool OwnStat(const QString& path, struct stat* info)
+{
+    return ::lstat(QFile::encodeName(path).constData(), info) == 0;
+}
+
+// A link's own size is the length of what it points to.
+qint64 OwnSize(const QString& path)
+{
+    struct stat info;
+    return OwnStat(path, &info) ? info.st_size : 0;
+}
 
 void Describe(const QFileInfo& info, const QString& virtualPath, Item* item)
 {
     item->path = virtualPath;
     item->sourcePath = info.absoluteFilePath();
-    item->isDir = info.isDir() && !info.isSymLink();
+    const bool link = info.isSymLink();
+    item->isDir = info.isDir() && !link;
     item->size = QString::number(info.size());
     item->time = Util::FormatTime(info.lastModified());
     item->tag = 0;
+    struct stat own;
+    if (link && OwnStat(item->sourcePath, &own)) {
+        item->size = QString::number(own.st_size);
+        item->time = Util::FormatTime(QDateTime::fromSecsSinceEpoch(own.st_mtim.tv_sec));
+        item->tag = kLinkTag;
+    }
+}
+
+QString LineBreakProblem(const QString& chosen, const QString& path)
+{
+    return QStringLiteral("\"%1\" cannot be added: the name of \"%2\" contains a line break, "
+                          "which the image tool (genisoimage) cannot take. Rename it first.")
+        .arg(chosen, QString(path).replace(kLineBreak, QLatin1Char('?')));
 }
 
 // Adds the folder's entries below item, sorted by name without regard to case.
@@ -32,6 +64,10 @@ bool Fill(Item& item, const QString& folder, QString* problem)
         const bool link = entry.isSymLink();
         if (!link && !entry.isDir() && !entry.isFile())
             continue;
+        if (entry.fileName().contains(kLineBreak)) {
+            *problem = LineBreakProblem(item.sourcePath, entry.absoluteFilePath());
+            return false;
+        }
         if (entry.fileName().contains(kSeparator)) {
             *problem = QStringLiteral("\"%1\" cannot be added: the name of \"%2\" contains \"\\\".")
                            .arg(item.sourcePath, entry.absoluteFilePath());
@@ -66,6 +102,11 @@ bool Make(const QString& sourcePath, const QString& virtualPath, Item* item, QSt
         *problem = QStringLiteral("\"%1\" cannot be added: it has no name.").arg(sourcePath);
         return false;
     }
+    if (clean.contains(kLineBreak)) {
+        *problem =
+            LineBreakProblem(QString(sourcePath).replace(kLineBreak, QLatin1Char('?')), clean);
+        return false;
+    }
     if (name.contains(kSeparator)) {
         *problem = QStringLiteral("\"%1\" cannot be added: its name contains \"\\\".").arg(clean);
         return false;
@@ -74,6 +115,9 @@ bool Make(const QString& sourcePath, const QString& virtualPath, Item* item, QSt
     // The chosen entry itself is taken for what it leads to, as the copier does.
     Describe(info, virtualPath, item);
     item->isDir = info.isDir();
+    item->size = QString::number(info.size());
+    item->time = Util::FormatTime(info.lastModified());
+    item->tag = 0;
     if (!item->isDir)
         return true;
     item->size.clear();
@@ -88,10 +132,32 @@ QStringList LargeFiles(const Item& root)
             large += LargeFiles(child);
             continue;
         }
-        if (QFileInfo(child.sourcePath).size() > MkisofsCommand::kLargestIso9660File)
+        if (!IsLink(child) &&
+            QFileInfo(child.sourcePath).size() > MkisofsCommand::kLargestIso9660File)
             large << QString(child.path).replace(kSeparator, QLatin1Char('/'));
     }
     return large;
+}
+
+bool IsLink(const Item& item)
+{
+    return !item.isDir && item.tag == kLinkTag;
+}
+
+qint64 TotalSize(const Item& root)
+{
+    qint64 total = 0;
+    for (const Item& child : root.children) {
+        if (child.isDir)
+            total += TotalSize(child);
+        else if (IsLink(child))
+            total += OwnSize(child.sourcePath);
+        else {
+            const QFileInfo info(child.sourcePath);
+            total += info.exists() ? info.size() : 0;
+        }
+    }
+    return total;
 }
 
 int FileCount(const Item& root)

@@ -9,13 +9,18 @@
 // folder on disk, and questions about the whole collection. No widgets.
 namespace CollectionEntries {
 
+// The tag of a link found inside an added folder: it stays a link in the
+// image, shown and counted with its own size, never its target's.
+constexpr qint32 kLinkTag = 1;
+
 // Makes the Item for a chosen file or folder that goes to virtualPath (a "\"
 // joined path inside the image). A folder's Item holds its whole content, the
 // way the copier stages it: hidden entries included, links kept as entries of
 // their own and never followed, pipes, sockets and devices left out (the
 // copier does not stage them either). False, with a message in problem, when
-// the entry cannot be part of an image: it is gone, has no name, or some name
-// in it contains "\", which separates the parts of image paths here.
+// the entry cannot be part of an image: it is gone, has no name, some name
+// in it contains "\", which separates the parts of image paths here, or a
+// line break, which genisoimage's path list cannot hold.
 bool Make(const QString& sourcePath, const QString& virtualPath, Item* item, QString* problem);
 
 // The name a chosen path has in the image: its last component.
@@ -24,6 +29,13 @@ QString NameOf(const QString& sourcePath);
 // The files (as "a/b" paths) whose source is larger than the largest file an
 // ISO 9660 directory record can describe.
 QStringList LargeFiles(const Item& root);
+
+// Whether the Item is a link kept as a link.
+bool IsLink(const Item& item);
+
+// The bytes of the collection below root, read from disk now: files at their
+// size, links at their own (a missing source counts 0).
+qint64 TotalSize(const Item& root);
 
 // Number of file Items below root.
 int FileCount(const Item& root);

@@ -1,5 +1,7 @@
 #include "pages/create/CollectionView.h"
 
+#include "pages/create/CollectionEntries.h"
+
 #include "runtime/files/TextFormat.h"
 #include "runtime/items/ItemPaths.h"
 #include "widgets/FileIcons.h"
@@ -78,7 +80,8 @@ QTreeWidgetItem* MakeRows(const Item& item)
     } else {
         row->setIcon(NameColumn, Util::FileIcon(name));
         row->setText(SizeColumn, Util::SizeText(item.size.toLongLong()));
-        row->setText(TypeColumn, Util::FileType(name));
+        row->setText(TypeColumn, CollectionEntries::IsLink(item) ? QStringLiteral("Link")
+                                                                 : Util::FileType(name));
     }
     return row;
 }

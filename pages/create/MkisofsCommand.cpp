@@ -7,6 +7,11 @@ bool HoldsLargeFiles(ImageType type)
     return type == Udf;
 }
 
+bool HasJoliet(ImageType type)
+{
+    return type != Iso9660;
+}
+
 QString TypeName(ImageType type)
 {
     switch (type) {
@@ -20,8 +25,28 @@ QString TypeName(ImageType type)
     return QString();
 }
 
-QStringList Arguments(ImageType type, const QString& output, const QString& sourceFolder,
-                      bool largeFiles)
+QString LargeFilesRefusal(ImageType type, const QString& names)
+{
+    return QStringLiteral("An image of the type \"%1\" cannot hold files of 4 GiB - 1 byte "
+                          "or more, and these are: %2. Choose \"UDF ISO\" or remove them.")
+        .arg(TypeName(type), names);
+}
+
+QString ToolRefusedLargeFile(ImageType type)
+{
+    const QString failed =
+        QStringLiteral("Creating the ISO file failed: a file has grown to 4 GiB - 1 byte or more ");
+    if (HoldsLargeFiles(type))
+        return failed + QStringLiteral("since the check of the \"%1\" image. Press \"create\" "
+                                       "again to build it with that file.")
+                            .arg(TypeName(type));
+    return failed + QStringLiteral("and an image of the type \"%1\" cannot hold it. Choose "
+                                   "\"UDF ISO\" or remove the file.")
+                        .arg(TypeName(type));
+}
+
+QStringList Arguments(ImageType type, const QString& output, const QString& pathList,
+                      const QString& jolietHidden, bool largeFiles)
 {
     QStringList arguments;
     switch (type) {
@@ -35,9 +60,10 @@ QStringList Arguments(ImageType type, const QString& output, const QString& sour
         arguments << QStringLiteral("-udf");
         break;
     }
+    // Rock Ridge also keeps links as links.
     arguments << QStringLiteral("-R");
     // "-joliet-long" switches Joliet on by itself: the plain type goes without it.
-    if (type != Iso9660)
+    if (HasJoliet(type))
         arguments << QStringLiteral("-joliet-long");
     // The UDF tree then holds the whole size; the ISO 9660 and Joliet records
     // cannot, which is why the other types refuse such files.
@@ -46,7 +72,11 @@ QStringList Arguments(ImageType type, const QString& output, const QString& sour
     // Names on disk are UTF-8 whatever the locale says; genisoimage would
     // otherwise guess from the environment and garble Joliet and UDF names.
     arguments << QStringLiteral("-input-charset") << QStringLiteral("utf-8");
-    arguments << QStringLiteral("-o") << output << sourceFolder;
+    arguments << QStringLiteral("-graft-points") << QStringLiteral("-path-list") << pathList;
+    // Joliet has no links: genisoimage would put empty files in their place.
+    if (HasJoliet(type) && !jolietHidden.isEmpty())
+        arguments << QStringLiteral("-hide-joliet-list") << jolietHidden;
+    arguments << QStringLiteral("-o") << output;
     return arguments;
 }
 

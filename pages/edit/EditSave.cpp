@@ -42,7 +42,14 @@ void EditSave::Start(const QStringList& planArguments, const QString& stagingRoo
     m_progress.SetRange(0, MkisofsProgress::kRange);
     m_progress.SetValue(0);
     m_outputPath = output;
-    m_partPath = OutputTarget::PartPathFor(output);
+    QString error;
+    m_partPath = OutputTarget::NewPartFile(output, &error);
+    if (m_partPath.isEmpty()) {
+        m_progress.hide();
+        emit sigended(false);
+        ShowMessage(error);
+        return;
+    }
     m_toolLines.clear();
     m_runner = std::make_unique<CRunCommandThread>();
     m_runner->SetCommand(ToolPaths::Resolve(ToolPaths::Mkisofs),

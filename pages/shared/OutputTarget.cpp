@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace OutputTarget {
@@ -16,6 +17,9 @@ namespace OutputTarget {
 namespace {
 
 const QString kNotCreated = QStringLiteral("The ISO file cannot be created: ");
+const QByteArray kPartSuffix = QByteArrayLiteral(".part");
+// Of the output's name in the part file's, so that it stays within NAME_MAX.
+constexpr int kNameKept = 80;
 
 QString WriteProblem(int error, const QString& folder)
 {
@@ -39,11 +43,40 @@ QString WriteProblem(int error, const QString& folder)
     }
 }
 
+// The mode bits the process takes away from new files; umask(2) cannot be
+// read without changing it, which would race with other threads.
+mode_t CurrentUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        while (!status.atEnd()) {
+            const QByteArray line = status.readLine();
+            if (line.startsWith("Umask:"))
+                return static_cast<mode_t>(line.mid(6).trimmed().toUInt(nullptr, 8));
+        }
+    }
+    return 022;
+}
+
 } // namespace
 
-QString PartPathFor(const QString& output)
+QString NewPartFile(const QString& output, QString* error)
 {
-    return output + QStringLiteral(".part");
+    const QFileInfo target(output);
+    const QString folder = target.absolutePath();
+    // Hidden and made here and now: never a name the user has, never one another build holds.
+    QByteArray path =
+        QFile::encodeName(folder + QStringLiteral("/.") + target.fileName().left(kNameKept)) +
+        QByteArrayLiteral(".XXXXXX") + kPartSuffix;
+    const int fd = ::mkostemps(path.data(), kPartSuffix.size(), O_CLOEXEC);
+    if (fd < 0) {
+        *error = WriteProblem(errno, folder);
+        return QString();
+    }
+    // mkstemp makes it for its owner alone; the image gets a new file's usual mode.
+    ::fchmod(fd, 0666 & ~CurrentUmask());
+    ::close(fd);
+    return QFile::decodeName(path);
 }
 
 QString Problem(const QString& output, qint64 neededBytes)
@@ -56,15 +89,11 @@ QString Problem(const QString& output, qint64 neededBytes)
         return kNotCreated + QStringLiteral("%1 is a folder.").arg(target.absoluteFilePath());
 
     // Trying is the only sure test: permissions alone do not tell a read-only mount.
-    const QString part = PartPathFor(target.absoluteFilePath());
-    const bool existed = QFileInfo(part).exists() || QFileInfo(part).isSymLink();
-    const QByteArray name = QFile::encodeName(part);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return WriteProblem(errno, folder);
-    ::close(fd);
-    if (!existed)
-        ::unlink(name.constData());
+    QString problem;
+    const QString part = NewPartFile(target.absoluteFilePath(), &problem);
+    if (part.isEmpty())
+        return problem;
+    ::unlink(QFile::encodeName(part).constData());
 
     const QStorageInfo volume(folder);
     if (volume.isValid() && volume.bytesAvailable() >= 0 && volume.bytesAvailable() < neededBytes)

@@ -8,8 +8,10 @@
 // and never destroys a file that was there before.
 namespace OutputTarget {
 
-// "<output>.part".
-QString PartPathFor(const QString& output);
+// Makes a new, empty, hidden part file beside output (".<name>.XXXXXX.part",
+// created exclusively, so never a file of the user's) and returns its path;
+// empty with the message in error when none can be made there.
+QString NewPartFile(const QString& output, QString* error);
 
 // Empty when an image can be written at output: its folder exists, a new file
 // can be made there and it has at least neededBytes free. Otherwise the

@@ -125,11 +125,15 @@ QString ContentDifference(const QString& expected, const QString& actual)
     return QString();
 }
 
-QStringList PrimaryNames(const QString& image)
+namespace {
+
+// isoinfo's long listing of one tree (options: none, "-R" or "-J") as paths.
+QStringList IsoinfoNames(const QString& image, const QStringList& options)
 {
     QByteArray output;
-    if (!Run(QStringLiteral("isoinfo"), {QStringLiteral("-l"), QStringLiteral("-i"), image},
-             &output, nullptr))
+    if (!Run(QStringLiteral("isoinfo"),
+             options + QStringList{QStringLiteral("-l"), QStringLiteral("-i"), image}, &output,
+             nullptr))
         return {};
     static const QRegularExpression entry(QStringLiteral("\\]\\s+(\\S.*)$"));
     QStringList names;
@@ -150,6 +154,51 @@ QStringList PrimaryNames(const QString& image)
     }
     names.sort();
     return names;
+}
+
+} // namespace
+
+QStringList PrimaryNames(const QString& image)
+{
+    return IsoinfoNames(image, {});
+}
+
+QStringList RockRidgeLinks(const QString& image)
+{
+    QStringList links;
+    for (const QString& name : IsoinfoNames(image, {QStringLiteral("-R")})) {
+        if (name.contains(QLatin1String(" -> ")))
+            links << name;
+    }
+    return links;
+}
+
+QStringList JolietNames(const QString& image)
+{
+    return HasJoliet(image) ? IsoinfoNames(image, {QStringLiteral("-J")}) : QStringList();
+}
+
+QStringList ModifiedTimes(const QString& image, QString* error)
+{
+    QByteArray output;
+    if (!Run(QStringLiteral("7zz"), {QStringLiteral("l"), QStringLiteral("-slt"), image}, &output,
+             error))
+        return {};
+    QStringList times;
+    QString path;
+    bool inEntries = false;
+    const QStringList lines = QString::fromUtf8(output).split(QLatin1Char('\n'));
+    for (const QString& raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1String("----------")))
+            inEntries = true;
+        else if (inEntries && line.startsWith(QLatin1String("Path = ")))
+            path = line.mid(7);
+        else if (inEntries && line.startsWith(QLatin1String("Modified = ")) && !path.isEmpty())
+            times << path + QLatin1Char(' ') + line.mid(11, 19);
+    }
+    times.sort();
+    return times;
 }
 
 bool HasJoliet(const QString& image)

@@ -25,6 +25,16 @@ QString ContentDifference(const QString& expected, const QString& actual);
 // without Rock Ridge and Joliet, e.g. "/TOP/TOP.TXT;1".
 QStringList PrimaryNames(const QString& image);
 
+// The Rock Ridge links of the image as isoinfo lists them: "/Top/rel -> f.txt".
+QStringList RockRidgeLinks(const QString& image);
+
+// The names of the image's Joliet tree, e.g. "/Top/f.txt"; empty without one.
+QStringList JolietNames(const QString& image);
+
+// Each entry's modification time as 7zz reads it, "path yyyy-MM-dd hh:mm:ss",
+// "/" separated, sorted.
+QStringList ModifiedTimes(const QString& image, QString* error);
+
 // Whether the image carries a Joliet tree.
 bool HasJoliet(const QString& image);
 

@@ -3,6 +3,8 @@
 # the file after -o, prints two progress lines and then, by FAKE_MKISOFS_MODE:
 #   fail  - says it failed and exits with 5
 #   hang  - stays until it is terminated
+#   wait  - stays until the file FAKE_MKISOFS_GO exists, then exits with 0
+#   large - refuses a file of 4 GiB as genisoimage does and exits with 1
 #   (else) exits with 0
 # FAKE_MKISOFS_RECORD, when set, names a file that receives the arguments.
 out=""
@@ -20,5 +22,12 @@ fail)
     exit 5 ;;
 hang)
     exec sleep 120 ;;
+wait)
+    while [ ! -e "$FAKE_MKISOFS_GO" ]; do sleep 0.05; done
+    exit 0 ;;
+large)
+    echo "File big.bin is larger than 4GiB-1."
+    echo "-allow-limited-size was not specified. There is no way do represent this file size. Aborting."
+    exit 1 ;;
 esac
 exit 0

@@ -2,12 +2,14 @@
 #include "pages/create/CollectionEntries.h"
 #include "pages/create/CollectionView.h"
 #include "pages/create/MkisofsCommand.h"
-#include "pages/create/StagingCheck.h"
+#include "pages/create/PathList.h"
 #include "pages/shared/MkisofsOutcome.h"
 #include "pages/shared/MkisofsProgress.h"
 #include "pages/shared/OutputTarget.h"
 #include "runtime/files/StagingArea.h"
+#include "tests/support/AsUser.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +20,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <cstdio>
 #include <sys/stat.h>
 
 Q_DECLARE_METATYPE(MkisofsCommand::ImageType)
@@ -87,7 +90,11 @@ class TestCreateSteps : public QObject
 private slots:
     void arguments_data();
     void arguments();
+    void linksHiddenFromJoliet_data();
+    void linksHiddenFromJoliet();
     void largeFilesOnlyInUdf();
+    void largeFileLimitIsGenisoimages_data();
+    void largeFileLimitIsGenisoimages();
     void progress_data();
     void progress();
     void outcome_data();
@@ -100,7 +107,10 @@ private slots:
     void unusableEntriesAreRefused();
     void largeFilesAreFound();
 
-    void reconcileFindsMissingAndClearsExtra();
+    void escapes_data();
+    void escapes();
+    void pathListOfACollection();
+    void unreadableSourcesAreNamed();
 
     void areasArePrivateAndGoWithTheirOwner();
     void staleAreasGoLiveOnesStay();
@@ -111,6 +121,7 @@ private slots:
     void outputProblems();
     void outputOnMountedFileSystems_data();
     void outputOnMountedFileSystems();
+    void partFilesAreNewAndHidden();
     void commitReplacesTheOldFile();
 };
 
@@ -119,7 +130,13 @@ void TestCreateSteps::arguments_data()
     QTest::addColumn<MkisofsCommand::ImageType>("type");
     QTest::addColumn<bool>("largeFiles");
     QTest::addColumn<QStringList>("expected");
-    const QStringList tail = {"-input-charset", "utf-8", "-o", "/out/x.iso", "/data/staging/1-1"};
+    const QStringList tail = {"-input-charset",
+                              "utf-8",
+                              "-graft-points",
+                              "-path-list",
+                              "/data/staging/1-1/paths.list",
+                              "-o",
+                              "/out/x.iso"};
 
     QTest::newRow("joliet") << MkisofsCommand::Joliet << false
                             << QStringList{"-joliet", "-R", "-joliet-long"} + tail;
@@ -140,8 +157,31 @@ void TestCreateSteps::arguments()
     QFETCH(MkisofsCommand::ImageType, type);
     QFETCH(bool, largeFiles);
     QFETCH(QStringList, expected);
-    QCOMPARE(MkisofsCommand::Arguments(type, "/out/x.iso", "/data/staging/1-1", largeFiles),
+    QCOMPARE(MkisofsCommand::Arguments(type, "/out/x.iso", "/data/staging/1-1/paths.list",
+                                       QString(), largeFiles),
              expected);
+}
+
+void TestCreateSteps::linksHiddenFromJoliet_data()
+{
+    QTest::addColumn<MkisofsCommand::ImageType>("type");
+    QTest::addColumn<bool>("hidden");
+    QTest::newRow("joliet") << MkisofsCommand::Joliet << true;
+    QTest::newRow("plain iso9660 has no Joliet tree") << MkisofsCommand::Iso9660 << false;
+    QTest::newRow("udf") << MkisofsCommand::Udf << true;
+}
+
+void TestCreateSteps::linksHiddenFromJoliet()
+{
+    QFETCH(MkisofsCommand::ImageType, type);
+    QFETCH(bool, hidden);
+    const QStringList arguments =
+        MkisofsCommand::Arguments(type, "/out/x.iso", "/area/paths.list", "/area/hidden.list");
+    const int at = arguments.indexOf("-hide-joliet-list");
+    QCOMPARE(at >= 0, hidden);
+    if (hidden)
+        QCOMPARE(arguments.at(at + 1), QString("/area/hidden.list"));
+    QCOMPARE(arguments.mid(arguments.size() - 2), (QStringList{"-o", "/out/x.iso"}));
 }
 
 void TestCreateSteps::largeFilesOnlyInUdf()
@@ -149,7 +189,41 @@ void TestCreateSteps::largeFilesOnlyInUdf()
     QVERIFY(MkisofsCommand::HoldsLargeFiles(MkisofsCommand::Udf));
     QVERIFY(!MkisofsCommand::HoldsLargeFiles(MkisofsCommand::Joliet));
     QVERIFY(!MkisofsCommand::HoldsLargeFiles(MkisofsCommand::Iso9660));
-    QCOMPARE(MkisofsCommand::kLargestIso9660File, Q_INT64_C(4294967295));
+    QCOMPARE(MkisofsCommand::kLargestIso9660File, Q_INT64_C(4294967294));
+}
+
+void TestCreateSteps::largeFileLimitIsGenisoimages_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("large");
+    QTest::newRow("4 GiB - 2 bytes") << Q_INT64_C(4294967294) << false;
+    QTest::newRow("4 GiB - 1 byte") << Q_INT64_C(4294967295) << true;
+}
+
+// The page's rule against genisoimage itself, on a sparse file: the tool
+// refuses exactly the files the page calls large (it only sizes the image).
+void TestCreateSteps::largeFileLimitIsGenisoimages()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, large);
+    QTemporaryDir dir;
+    QFile file(dir.path() + "/big.bin");
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(size));
+    file.close();
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start("genisoimage", {"-quiet", "-R", "-joliet-long", "-print-size", file.fileName()});
+    QVERIFY(tool.waitForFinished(60000));
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tool.exitCode() != 0, large);
+    QCOMPARE(tool.readAll().contains("larger than 4GiB-1"), large);
+
+    Item item;
+    QString problem;
+    QVERIFY(CollectionEntries::Make(file.fileName(), "big.bin", &item, &problem));
+    Item root;
+    root.children.Append(item);
+    QCOMPARE(CollectionEntries::LargeFiles(root).isEmpty(), !large);
 }
 
 void TestCreateSteps::progress_data()
@@ -320,6 +394,11 @@ void TestCreateSteps::unusableEntriesAreRefused_data()
                                                << "inner\\name";
     QTest::newRow("no name") << "/"
                              << "no name";
+    // genisoimage's path list has one entry a line: no way to name these.
+    QTest::newRow("line break in the name") << "line\nbreak.txt"
+                                            << "line break";
+    QTest::newRow("line break inside a folder") << "lines"
+                                                << "line break";
 }
 
 void TestCreateSteps::unusableEntriesAreRefused()
@@ -330,6 +409,9 @@ void TestCreateSteps::unusableEntriesAreRefused()
     QVERIFY(WriteFile(dir.path() + "/a\\b.txt", "x"));
     QVERIFY(WriteFile(dir.path() + "/folder/fine.txt", "x"));
     QVERIFY(WriteFile(dir.path() + "/folder/sub/inner\\name", "x"));
+    QVERIFY(WriteFile(dir.path() + "/line\nbreak.txt", "x"));
+    QVERIFY(WriteFile(dir.path() + "/lines/fine.txt", "x"));
+    QVERIFY(WriteFile(dir.path() + "/lines/deep/two\nlines.txt", "x"));
     const QString path = chosen == "/" ? chosen : dir.path() + "/" + chosen;
     Item item;
     QString problem;
@@ -348,6 +430,8 @@ void TestCreateSteps::largeFilesAreFound()
     QVERIFY(edge.open(QIODevice::WriteOnly));
     QVERIFY(edge.resize(MkisofsCommand::kLargestIso9660File)); // still fits
     edge.close();
+    // A link is stored as a link, whatever the size of what it points to.
+    QVERIFY(QFile::link("big.bin", dir.path() + "/link"));
 
     Item root;
     QString problem;
@@ -357,48 +441,89 @@ void TestCreateSteps::largeFilesAreFound()
     QCOMPARE(CollectionEntries::LargeFiles(collection), QStringList{"Top/big.bin"});
 }
 
-void TestCreateSteps::reconcileFindsMissingAndClearsExtra()
+void TestCreateSteps::escapes_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("graft");
+    QTest::addColumn<QString>("glob");
+    QTest::newRow("plain") << "/a/b c.txt"
+                           << "/a/b c.txt"
+                           << "/a/b c.txt";
+    QTest::newRow("equals sign") << "/a/x=y"
+                                 << "/a/x\\=y"
+                                 << "/a/x=y";
+    QTest::newRow("backslash") << "/a\\b/c"
+                               << "/a\\\\b/c"
+                               << "/a\\\\b/c";
+    QTest::newRow("glob characters") << "/l*[1]?"
+                                     << "/l*[1]?"
+                                     << "/l\\*\\[1\\]\\?";
+    QTest::newRow("not ASCII") << "/ünï=cödé"
+                               << "/ünï\\=cödé"
+                               << "/ünï=cödé";
+}
+
+void TestCreateSteps::escapes()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, graft);
+    QFETCH(QString, glob);
+    QCOMPARE(PathList::Escape(path), graft);
+    QCOMPARE(PathList::GlobEscape(path), glob);
+}
+
+// The collection as graft points: folders from the empty folder, entries one
+// by one, links hidden from Joliet, sources that went away or changed named.
+void TestCreateSteps::pathListOfACollection()
 {
     QTemporaryDir dir;
-    const QString staging = dir.path() + "/area";
-    QVERIFY(WriteFile(staging + "/a.txt", "a"));
-    QVERIFY(WriteFile(staging + "/Docs/b.txt", "b"));
-    QVERIFY(WriteFile(staging + "/Docs/removed.txt", "r"));
-    QVERIFY(WriteFile(staging + "/old/x.txt", "x"));
-    QVERIFY(QDir().mkpath(staging + "/Docs/file-not-folder"));
-    QVERIFY(WriteFile(dir.path() + "/outside.txt", "o"));
-    QVERIFY(QFile::link(dir.path() + "/outside.txt", staging + "/stray-link"));
+    const QString src = dir.path() + "/src";
+    QVERIFY(WriteFile(src + "/a=b.txt", "a"));
+    QVERIFY(WriteFile(src + "/Top/in.txt", "in"));
+    QVERIFY(WriteFile(src + "/Top/removed.txt", "r"));
+    QVERIFY(QFile::link("in.txt", src + "/Top/link*"));
+    QVERIFY(QDir().mkpath(src + "/Top/Empty"));
+    QVERIFY(QFile::link(src + "/a=b.txt", src + "/chosen-link"));
 
     Item root;
-    for (const auto& [path, isDir] : std::initializer_list<std::pair<const char*, bool>>{
-             {"a.txt", false}, {"Docs", true}, {"missing.txt", false}, {"EmptyDir", true}}) {
+    QString problem;
+    for (const auto& [path, name] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"/a=b.txt", "a=b.txt"}, {"/Top", "Top"}, {"/chosen-link", "chosen"}}) {
         Item item;
-        item.path = path;
-        item.isDir = isDir;
+        QVERIFY2(CollectionEntries::Make(src + path, name, &item, &problem), qPrintable(problem));
         root.children.Append(item);
     }
-    Item* docs = root.children.Find("Docs");
-    for (const char* name : {"Docs\\b.txt", "Docs\\file-not-folder", "Docs\\c.txt"}) {
-        Item item;
-        item.path = name;
-        item.isDir = false;
-        docs->children.Append(item);
-    }
+    QVERIFY(root.children.Find("Top")->children.Remove("Top\\removed.txt"));
+    QVERIFY(CollectionEntries::IsLink(*root.children.Find("Top")->children.Find("Top\\link*")));
+    QVERIFY(!CollectionEntries::IsLink(*root.children.Find("chosen")));
 
-    const StagingCheck::Result result = StagingCheck::Reconcile(root, staging);
-    QCOMPARE(result.missing,
-             (QStringList{"Docs/file-not-folder", "Docs/c.txt", "missing.txt", "EmptyDir"}));
-    QStringList removed = result.removed;
-    removed.sort();
-    QCOMPARE(removed, (QStringList{"Docs/removed.txt", "old", "stray-link"}));
-    QVERIFY(result.stuck.isEmpty());
-    QVERIFY(!result.Ready());
-    QVERIFY(!QFileInfo::exists(staging + "/old"));
-    QVERIFY(QFileInfo::exists(staging + "/Docs/b.txt"));
-    // The link went, not what it pointed at.
-    QVERIFY(QFileInfo::exists(dir.path() + "/outside.txt"));
+    const QString area = dir.path() + "/area";
+    QVERIFY(QDir().mkpath(area));
+    const PathList::Result result = PathList::Write(root, area);
+    QVERIFY2(result.Ready(), qPrintable(result.error));
+    QCOMPARE(result.links, QStringList{"Top/link*"});
+    QFile list(PathList::ListFile(area));
+    QVERIFY(list.open(QIODevice::ReadOnly));
+    const QString empty = area + "/folder";
+    QCOMPARE(QString::fromUtf8(list.readAll()).split('\n'),
+             (QStringList{"a\\=b.txt=" + src + "/a\\=b.txt", "Top/=" + empty, "Top/Empty/=" + empty,
+                          "Top/in.txt=" + src + "/Top/in.txt", "Top/link*=" + src + "/Top/link*",
+                          "chosen=" + src + "/a\\=b.txt", ""}));
+    QVERIFY(QFileInfo(empty).isDir());
+    QCOMPARE(QDir(empty).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+    QFile hidden(PathList::JolietHiddenFile(area));
+    QVERIFY(hidden.open(QIODevice::ReadOnly));
+    QCOMPARE(hidden.readAll(), QFile::encodeName(src + "/Top/link\\*\n"));
 
-    QVERIFY(StagingCheck::Reconcile(Item(), staging).removed.contains("a.txt"));
+    // Sources gone or changed since they were added: named, nothing built.
+    QVERIFY(QFile::remove(src + "/Top/in.txt"));
+    QVERIFY(QFile::remove(src + "/Top/link*"));
+    QVERIFY(QDir().mkpath(src + "/Top/link*"));
+    const PathList::Result changed = PathList::Write(root, area);
+    QVERIFY(!changed.Ready());
+    QCOMPARE(changed.missing, QStringList{"Top/in.txt"});
+    QCOMPARE(changed.changed, QStringList{"Top/link*"});
 }
 
 void TestCreateSteps::areasArePrivateAndGoWithTheirOwner()
@@ -536,8 +661,8 @@ void TestCreateSteps::outputProblems()
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     else
         QVERIFY2(problem.contains(mention), qPrintable(problem));
-    // The trial leaves nothing behind.
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+    // The trial leaves nothing behind, hidden files included.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{"folder"});
 }
 
@@ -563,12 +688,49 @@ void TestCreateSteps::outputOnMountedFileSystems()
     QVERIFY2(problem.contains(mention), qPrintable(problem));
 }
 
+void TestCreateSteps::partFilesAreNewAndHidden()
+{
+    QTemporaryDir dir;
+    const QString output = dir.path() + "/x.iso";
+    // The user's own files of the names a build might once have used.
+    QVERIFY(WriteFile(output + ".part", "mine"));
+    QVERIFY(WriteFile(dir.path() + "/.x.iso.part", "mine too"));
+    const mode_t mask = ::umask(022);
+    QString error;
+    const QString first = OutputTarget::NewPartFile(output, &error);
+    const QString second = OutputTarget::NewPartFile(output, &error);
+    ::umask(mask);
+    QVERIFY2(!first.isEmpty() && !second.isEmpty(), qPrintable(error));
+    QVERIFY(first != second);
+    for (const QString& part : {first, second}) {
+        const QFileInfo info(part);
+        QCOMPARE(info.absolutePath(), dir.path());
+        QVERIFY2(info.fileName().startsWith(".x.iso.") && info.fileName().endsWith(".part"),
+                 qPrintable(part));
+        QVERIFY(info.isFile() && !info.isSymLink());
+        QCOMPARE(info.size(), 0);
+        QCOMPARE(info.permissions() & (QFile::ReadOther | QFile::WriteOther), QFile::ReadOther);
+    }
+    QFile mine(output + ".part");
+    QVERIFY(mine.open(QIODevice::ReadOnly));
+    QCOMPARE(mine.readAll(), QByteArray("mine"));
+
+    // A very long name still gives a part file within the name limit.
+    const QString longOutput = dir.path() + "/" + QString(250, 'n') + ".iso";
+    const QString longPart = OutputTarget::NewPartFile(longOutput, &error);
+    QVERIFY2(!longPart.isEmpty(), qPrintable(error));
+
+    QVERIFY(OutputTarget::NewPartFile(dir.path() + "/nowhere/x.iso", &error).isEmpty());
+    QVERIFY2(error.contains("does not exist"), qPrintable(error));
+}
+
 void TestCreateSteps::commitReplacesTheOldFile()
 {
     QTemporaryDir dir;
     const QString output = dir.path() + "/x.iso";
-    const QString part = OutputTarget::PartPathFor(output);
-    QCOMPARE(part, output + ".part");
+    QString error;
+    const QString part = OutputTarget::NewPartFile(output, &error);
+    QVERIFY2(!part.isEmpty(), qPrintable(error));
     QVERIFY(WriteFile(output, "old image"));
     QVERIFY(WriteFile(part, "new image"));
     QString problem;
@@ -584,5 +746,65 @@ void TestCreateSteps::commitReplacesTheOldFile()
     QVERIFY(!QFileInfo::exists(part));
 }
 
-QTEST_GUILESS_MAIN(TestCreateSteps)
+// As an ordinary user, who may not read every file: what the path list finds.
+void TestCreateSteps::unreadableSourcesAreNamed()
+{
+    const QString why = AsUser::Unsupported();
+    if (!why.isEmpty())
+        QSKIP(qPrintable(why));
+    QTemporaryDir dir;
+    const QFile::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                    QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                    QFile::ExeOther;
+    QVERIFY(QFile::setPermissions(dir.path(), open));
+    QVERIFY(WriteFile(dir.path() + "/src/readable.txt", "r"));
+    QVERIFY(WriteFile(dir.path() + "/src/secret.txt", "s"));
+    QVERIFY(QFile::setPermissions(dir.path() + "/src/secret.txt",
+                                  QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(QDir().mkpath(dir.path() + "/area"));
+    QVERIFY(
+        QFile::setPermissions(dir.path() + "/area", open | QFile::WriteGroup | QFile::WriteOther));
+    const AsUser::Result result = AsUser::RunPart(
+        AsUser::Nobody(), {"pathlist", dir.path() + "/src", dir.path() + "/area"}, 60000);
+    QVERIFY2(result.ended && result.exitCode == 0, qPrintable(result.output));
+    QCOMPARE(AsUser::Value(result.output, "unreadable"), QString("src/secret.txt"));
+    QCOMPARE(AsUser::Value(result.output, "missing"), QString());
+    QCOMPARE(AsUser::Value(result.output, "ready"), QString("0"));
+}
+
+namespace {
+
+// "pathlist FOLDER AREA": the path list of FOLDER added as "src", written into AREA.
+int RunPart(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    if (arguments.size() < 5 || arguments.at(2) != QLatin1String("pathlist"))
+        return 2;
+    Item root;
+    Item item;
+    QString problem;
+    if (!CollectionEntries::Make(arguments.at(3), QStringLiteral("src"), &item, &problem)) {
+        std::printf("error=%s\n", qPrintable(problem));
+        return 1;
+    }
+    root.children.Append(item);
+    const PathList::Result result = PathList::Write(root, arguments.at(4));
+    std::printf("unreadable=%s\nmissing=%s\nready=%d\n",
+                qPrintable(result.unreadable.join(QLatin1Char(','))),
+                qPrintable(result.missing.join(QLatin1Char(','))), result.Ready() ? 1 : 0);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (AsUser::IsPart(argc, argv))
+        return RunPart(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestCreateSteps test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_createsteps.moc"

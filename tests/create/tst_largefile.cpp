@@ -1,4 +1,3 @@
-#include "FifoGate.h"
 #include "IsoContents.h"
 #include "pages/create/CPage3.h"
 #include "tests/support/Clicks.h"
@@ -11,9 +10,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
-// A file just over 4 GiB: ISO 9660 and Joliet cannot describe it, so the
-// page refuses those types before it asks anything; UDF holds it whole.
-// Writes about 8 GiB (the staged copy and the image) in the temporary folder.
+// A file of 4 GiB - 1 byte, the smallest genisoimage refuses for ISO 9660 and
+// Joliet: the page refuses those types before it asks anything; UDF holds it
+// whole. Writes the 4 GiB image in the temporary folder.
 class TestLargeFile : public QObject
 {
     Q_OBJECT
@@ -24,7 +23,7 @@ private slots:
 
 namespace {
 
-constexpr qint64 kBigSize = Q_INT64_C(4294967296) + 4096;
+constexpr qint64 kBigSize = Q_INT64_C(4294967295);
 const QByteArray kEndMark = "ORVANE-END-OF-BIG-FILE";
 
 CImageButton* Button(CPage3& page, const char* name)
@@ -57,9 +56,6 @@ void TestLargeFile::largeFileRefusedOrBuiltWhole()
     ScriptedPrompter user;
     CPage3 page;
     page.show();
-    FifoGate gate(env.Scratch() + "/gate");
-    // Held, so that the refusals below come before any copying.
-    page.Copier().AddTask(gate.Path(), env.Scratch() + "/gate.out", CopyTask::Copy);
     user.AnswerOpenFiles({big, small.fileName()});
     QVERIFY(TestClicks::Click(Button(page, "addfile")));
 
@@ -71,13 +67,12 @@ void TestLargeFile::largeFileRefusedOrBuiltWhole()
         // No save dialog: the strict answerer would fail on it.
         QCOMPARE(user.Texts().size(), 1);
         const QString refusal = user.Texts().first();
-        QVERIFY2(refusal.contains("cannot hold files of 4 GB or more") &&
+        QVERIFY2(refusal.contains("cannot hold files of 4 GiB - 1 byte or more") &&
                      refusal.contains("big.bin") && refusal.contains("UDF ISO"),
                  qPrintable(refusal));
     }
 
     page.findChild<QRadioButton*>("udf")->click();
-    QVERIFY(gate.Release());
     const QString image = env.Scratch() + "/big.iso";
     user.ClearLog();
     user.AnswerSaveFile(image);
@@ -86,7 +81,7 @@ void TestLargeFile::largeFileRefusedOrBuiltWhole()
     QVERIFY(QTest::qWaitFor([&ended]() { return !ended.isEmpty(); }, 1800000));
     QVERIFY(ended.first().first().toBool());
     QCOMPARE(user.Texts().size(), 2);
-    QVERIFY2(user.Texts().first().contains("4 GB or larger: big.bin") &&
+    QVERIFY2(user.Texts().first().contains("4 GiB - 1 byte or larger: big.bin") &&
                  user.Texts().first().contains("UDF"),
              qPrintable(user.Texts().first()));
     QCOMPARE(user.Texts().last(), QString("Create ISO successfully!"));

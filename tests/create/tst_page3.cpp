@@ -1,4 +1,3 @@
-#include "FifoGate.h"
 #include "IsoContents.h"
 #include "ScopedMount.h"
 #include "pages/create/CPage3.h"
@@ -55,6 +54,13 @@ bool WriteFile(const QString& path, qint64 size)
     QFile file(path);
     const QByteArray bytes = Content(QFileInfo(path).fileName(), size);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Every entry of a folder, hidden ones included: a build leaves nothing else behind.
+QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 } // namespace
@@ -203,12 +209,9 @@ private:
     }
 
     // Adds the standard sources: the root files, Top into the root and Nested
-    // into Top, and removes gone.txt again while its copy is still queued.
-    void Collect(CPage3& page, ScriptedPrompter& user, FifoGate& gate)
+    // into Top, and removes gone.txt again.
+    void Collect(CPage3& page, ScriptedPrompter& user)
     {
-        // The copier is held at the gate: every copy below stays queued.
-        page.Copier().AddTask(gate.Path(), m_out + "/gate.out", CopyTask::Copy);
-
         user.AnswerOpenFiles(RootFiles());
         QVERIFY(TestClicks::Click(Button(page, "addfile")));
         user.AnswerPickFolders({m_src + "/Top"});
@@ -233,7 +236,6 @@ private:
         QVERIFY(TestClicks::Click(Button(page, "remove")));
         QVERIFY(!Row(page, "gone.txt"));
         QVERIFY(!page.Collection().Find("gone.txt"));
-        QVERIFY(page.Copier().RemainingBytes() > 0);
         PressEmptyArea(page);
         QVERIFY(List(page)->selectedItems().isEmpty());
 
@@ -244,7 +246,6 @@ private:
         }
         QCOMPARE(page.findChild<QLabel*>("totalsize")->text(),
                  "Total Size: " + Util::SizeText(total));
-        QVERIFY(gate.Release());
     }
 
 private slots:
@@ -272,15 +273,13 @@ private slots:
     void emptyCollectionAsksNothing();
     void cancelledSaveDialogDoesNothing();
     void duplicatesAndFileTargets();
-    void sourceRemovedBeforeItsCopy();
-    void fullStagingFileSystem();
+    void sourceRemovedBeforeTheBuild();
+    void smallDataFolderIsEnough();
     void readOnlyOutputFolder();
     void fullOutputFolder_data();
     void fullOutputFolder();
     void missingGenisoimage();
     void failingToolKeepsTheOldFile();
-    void stopDuringStaging_data();
-    void stopDuringStaging();
     void stopDuringBuild();
     void pagesHaveTheirOwnStaging();
 };
@@ -306,9 +305,7 @@ void TestPage3::buildsEachImageType()
     WriteSources();
     ScriptedPrompter user;
     auto page = MakePage();
-    FifoGate gate(m_env->Scratch() + "/gate");
-    QVERIFY(gate.IsReady());
-    Collect(*page, user, gate);
+    Collect(*page, user);
     if (QTest::currentTestFailed())
         return;
     page->findChild<QRadioButton*>(radio)->click();
@@ -318,7 +315,7 @@ void TestPage3::buildsEachImageType()
     QCOMPARE(user.Texts(), QStringList{kSuccess});
     QCOMPARE(user.Asked(ScriptedPrompter::Kind::FolderMessage).first().folder, m_out);
     QCOMPARE(page->OutputPath(), image);
-    QVERIFY(!QFileInfo::exists(image + ".part"));
+    QCOMPARE(Entries(m_out), QStringList{"new image.iso"});
     QCOMPARE(page->CurrentState(), CPage3::Idle);
 
     QString type;
@@ -349,7 +346,7 @@ void TestPage3::buildsEachImageType()
             QVERIFY2(names.contains(QLatin1String(name)), name);
     }
 
-    // The collection and its staging stay: a second build needs no new adds.
+    // The collection stays: a second build needs no new adds.
     QVERIFY(Create(*page, user, m_out + "/again.iso"));
     QCOMPARE(IsoContents::ImageTree(m_out + "/again.iso", nullptr, &error), ExpectedTree());
 }
@@ -444,31 +441,29 @@ void TestPage3::duplicatesAndFileTargets()
     QCOMPARE(RowPaths(*page), QStringList{"a.txt"});
     QVERIFY(!page->Collection().Find("Docs\\b.txt"));
     QCOMPARE(page->findChild<QLabel*>("totalsize")->text(), QString("Total Size: 10 B"));
-    QTRY_VERIFY(!QFileInfo::exists(page->Staging().PathOf("Docs")));
-    QTRY_VERIFY(QFileInfo::exists(page->Staging().PathOf("a.txt")));
     QCOMPARE(user.Texts(), QStringList());
+    // The image holds what the list shows.
+    QVERIFY(Create(*page, user, m_out + "/x.iso"));
+    QString error;
+    QCOMPARE(IsoContents::ImageTree(m_out + "/x.iso", nullptr, &error), QStringList{"F a.txt 10"});
 }
 
-void TestPage3::sourceRemovedBeforeItsCopy()
+void TestPage3::sourceRemovedBeforeTheBuild()
 {
     QVERIFY(WriteFile(m_src + "/a.txt", 100));
     QVERIFY(WriteFile(m_src + "/vanishing.txt", 100));
     ScriptedPrompter user;
     auto page = MakePage();
-    FifoGate gate(m_env->Scratch() + "/gate");
-    page->Copier().AddTask(gate.Path(), m_out + "/gate.out", CopyTask::Copy);
     user.AnswerOpenFiles({m_src + "/a.txt", m_src + "/vanishing.txt"});
     QVERIFY(TestClicks::Click(Button(*page, "addfile")));
     QVERIFY(QFile::remove(m_src + "/vanishing.txt"));
-    QVERIFY(gate.Release());
 
     QVERIFY(!Create(*page, user, m_out + "/x.iso"));
     QCOMPARE(user.Texts().size(), 1);
-    QVERIFY2(user.Texts().first().contains("could not be copied") &&
+    QVERIFY2(user.Texts().first().contains("no longer exist") &&
                  user.Texts().first().contains("vanishing.txt"),
              qPrintable(user.Texts().first()));
-    QVERIFY(!QFileInfo::exists(m_out + "/x.iso"));
-    QVERIFY(!QFileInfo::exists(m_out + "/x.iso.part"));
+    QCOMPARE(Entries(m_out), QStringList());
     QVERIFY(page->Progress().isHidden());
 
     // Once the entry is removed, the rest builds.
@@ -481,7 +476,9 @@ void TestPage3::sourceRemovedBeforeItsCopy()
     QCOMPARE(IsoContents::ImageTree(m_out + "/x.iso", nullptr, &error), QStringList{"F a.txt 100"});
 }
 
-void TestPage3::fullStagingFileSystem()
+// Nothing is copied into the data folder: a file larger than its whole file
+// system goes into the image.
+void TestPage3::smallDataFolderIsEnough()
 {
     ScopedMount mount(Util::DataDir(), "size=256k");
     if (!mount.Mounted())
@@ -493,13 +490,12 @@ void TestPage3::fullStagingFileSystem()
         QVERIFY(page->Staging().IsReady());
         user.AnswerOpenFiles({m_src + "/big.bin"});
         QVERIFY(TestClicks::Click(Button(*page, "addfile")));
-        QVERIFY(!Create(*page, user, m_out + "/x.iso"));
+        QVERIFY(Create(*page, user, m_out + "/x.iso"));
     }
-    QCOMPARE(user.Texts().size(), 1);
-    QVERIFY2(user.Texts().first().contains("could not be copied into the staging folder: "
-                                           "big.bin"),
-             qPrintable(user.Texts().first()));
-    QVERIFY(!QFileInfo::exists(m_out + "/x.iso"));
+    QCOMPARE(user.Texts(), QStringList{kSuccess});
+    QString error;
+    QCOMPARE(IsoContents::ImageTree(m_out + "/x.iso", nullptr, &error),
+             QStringList{"F big.bin 1048576"});
 }
 
 void TestPage3::readOnlyOutputFolder()
@@ -587,56 +583,7 @@ void TestPage3::failingToolKeepsTheOldFile()
                                        "reported an error (code 5)."});
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("an older image"));
-    QVERIFY(!QFileInfo::exists(m_out + "/x.iso.part"));
-}
-
-void TestPage3::stopDuringStaging_data()
-{
-    QTest::addColumn<bool>("escape");
-    QTest::newRow("Stop button") << false;
-    QTest::newRow("Escape") << true;
-}
-
-void TestPage3::stopDuringStaging()
-{
-    QFETCH(bool, escape);
-    const QString record = m_env->Scratch() + "/mkisofs-args";
-    ToolPaths::SetOverride(ToolPaths::Mkisofs, FakeMkisofs());
-    qputenv("FAKE_MKISOFS_RECORD", record.toLocal8Bit());
-    QVERIFY(WriteFile(m_src + "/a.txt", 4096));
-    ScriptedPrompter user;
-    auto page = MakePage();
-    FifoGate gate(m_env->Scratch() + "/gate");
-    page->Copier().AddTask(gate.Path(), m_out + "/gate.out", CopyTask::Copy);
-    user.AnswerOpenFiles({m_src + "/a.txt"});
-    QVERIFY(TestClicks::Click(Button(*page, "addfile")));
-
-    QString seen;
-    QTimer stopper;
-    connect(&stopper, &QTimer::timeout, this, [&]() {
-        if (page->CurrentState() != CPage3::WaitingForStaging || page->Progress().isHidden())
-            return;
-        stopper.stop();
-        seen = ProgressText(*page);
-        if (escape)
-            QTest::keyClick(&page->Progress(), Qt::Key_Escape);
-        else
-            TestClicks::Click(StopButton(*page));
-    });
-    stopper.start(20);
-    QVERIFY(!Create(*page, user, m_out + "/x.iso"));
-    QCOMPARE(seen, QString("Copy files and directories..."));
-    QCOMPARE(page->CurrentState(), CPage3::Idle);
-    QVERIFY(page->Progress().isHidden());
-    QCOMPARE(user.Texts(), QStringList());
-
-    // The copier goes on; once it is done, still nothing is built.
-    QVERIFY(gate.Release());
-    QTRY_VERIFY(QFileInfo::exists(page->Staging().PathOf("a.txt")));
-    QTRY_VERIFY(page->Copier().RemainingBytes() <= 0);
-    QCoreApplication::processEvents();
-    QVERIFY(!QFileInfo::exists(record));
-    QCOMPARE(QDir(m_out).entryList({"x.iso*"}, QDir::Files), QStringList());
+    QCOMPARE(Entries(m_out), QStringList{"x.iso"});
 }
 
 void TestPage3::stopDuringBuild()
@@ -654,15 +601,18 @@ void TestPage3::stopDuringBuild()
     QCOMPARE(page->CurrentState(), CPage3::Building);
     QCOMPARE(ProgressText(*page), QString("Creating ISO file..."));
     QTRY_COMPARE(page->Progress().ProgressText(), QString("25%"));
-    QVERIFY(QFileInfo::exists(m_out + "/x.iso.part"));
+    // genisoimage writes into a hidden file of the page's own beside the output.
+    const QStringList during = Entries(m_out);
+    QCOMPARE(during.size(), 1);
+    QVERIFY2(during.first().startsWith(".x.iso.") && during.first().endsWith(".part"),
+             qPrintable(during.first()));
 
     QVERIFY(TestClicks::Click(StopButton(*page)));
     QCOMPARE(page->CurrentState(), CPage3::Idle);
     QCOMPARE(ended.count(), 1);
     QCOMPARE(ended.first().first().toBool(), false);
     QVERIFY(page->Progress().isHidden());
-    QTRY_VERIFY(!QFileInfo::exists(m_out + "/x.iso.part"));
-    QVERIFY(!QFileInfo::exists(m_out + "/x.iso"));
+    QTRY_COMPARE(Entries(m_out), QStringList());
     QCOMPARE(user.Texts(), QStringList());
 }
 
@@ -673,21 +623,22 @@ void TestPage3::pagesHaveTheirOwnStaging()
     auto first = MakePage();
     user.AnswerOpenFiles({m_src + "/a.txt"});
     QVERIFY(TestClicks::Click(Button(*first, "addfile")));
-    const QString staged = first->Staging().PathOf("a.txt");
-    QTRY_VERIFY(QFileInfo::exists(staged));
+    QVERIFY(Create(*first, user, m_out + "/x.iso"));
+    const QString firstArea = first->Staging().Path();
+    QVERIFY(QFileInfo(firstArea).isDir());
     QString secondArea;
     {
         auto second = MakePage();
         secondArea = second->Staging().Path();
-        QVERIFY(secondArea != first->Staging().Path());
-        QVERIFY(QFileInfo::exists(staged));
+        QVERIFY(secondArea != firstArea);
+        QVERIFY(QFileInfo(secondArea).isDir());
     }
     QVERIFY(!QFileInfo::exists(secondArea));
-    QVERIFY(QFileInfo::exists(staged));
-    const QString firstArea = first->Staging().Path();
+    QVERIFY(QFileInfo(firstArea).isDir());
     first.reset();
     QVERIFY(!QFileInfo::exists(firstArea));
     QVERIFY(QFileInfo::exists(m_src + "/a.txt"));
+    QVERIFY(QFileInfo::exists(m_out + "/x.iso"));
 }
 
 QTEST_MAIN(TestPage3)

@@ -58,7 +58,7 @@ bool WriteFile(const QString& path, qint64 size)
 }
 
 // The create page with nested folders collected and the size gauge partly
-// filled. The page's copier is held at a pipe meanwhile, so nothing is copied.
+// filled.
 void FillCreatePage(CPage3& page, const QString& scratch)
 {
     const QString src = scratch + QStringLiteral("/src");
@@ -75,10 +75,6 @@ void FillCreatePage(CPage3& page, const QString& scratch)
              {"readme.txt", 1533}})
         WriteFile(src + QLatin1Char('/') + QLatin1String(path), size);
 
-    const QString gate = scratch + QStringLiteral("/gate");
-    mkfifo(QFile::encodeName(gate).constData(), 0600);
-    page.Copier().AddTask(gate, scratch + QStringLiteral("/gate.out"), CopyTask::Copy);
-
     PickingPrompter user;
     IPrompter* previous = Prompter::Install(&user);
     user.picks = {src + QStringLiteral("/Photos 2026"), src + QStringLiteral("/Videos"),
@@ -93,21 +89,6 @@ void FillCreatePage(CPage3& page, const QString& scratch)
     for (QTreeWidgetItemIterator it(list); *it; ++it) {
         if ((*it)->text(0) == QLatin1String("Summer"))
             list->setCurrentItem(*it);
-    }
-}
-
-// Lets the held copier go without copying anything more.
-void ReleaseCreatePage(CPage3& page, const QString& scratch)
-{
-    page.Copier().ClearTasks();
-    const QByteArray gate = QFile::encodeName(scratch + QStringLiteral("/gate"));
-    for (int i = 0; i < 400; ++i) {
-        const int fd = ::open(gate.constData(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) {
-            ::close(fd);
-            return;
-        }
-        QThread::msleep(5);
     }
 }
 
@@ -228,7 +209,6 @@ int main(int argc, char* argv[])
     CPage3* create = createPages.last();
     FillCreatePage(*create, scratch.path());
     save(QStringLiteral("page-create-filled"), &home);
-    ReleaseCreatePage(*create, scratch.path());
     for (CPage3* page : createPages)
         delete page;
 

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "runtime/items/Item.h"
+
+#include <QString>
+#include <QStringList>
+
+// The create page's collection as genisoimage's path list: one
+// "image/path=source/path" graft point a line, so that the image is built from
+// the files where they are (their times kept, nothing copied). Names from the
+// user's disk go only into these files, never through a shell or an argument.
+namespace PathList {
+
+// "\" and "=" preceded by "\", as genisoimage reads a graft point's two halves.
+QString Escape(const QString& path);
+
+// The characters a glob gives a meaning ("\", "*", "?", "[", "]") preceded by
+// "\", so that a hide-list line names exactly one path.
+QString GlobEscape(const QString& path);
+
+// The list of graft points and the list of sources hidden from the Joliet tree,
+// inside folder.
+QString ListFile(const QString& folder);
+QString JolietHiddenFile(const QString& folder);
+
+struct Result
+{
+    QString error;          // the lists could not be written: the message
+    QStringList missing;    // entries whose source is gone, as "a/b" paths
+    QStringList changed;    // entries whose source is no longer a file or link
+    QStringList unreadable; // files this user may not read
+    QStringList links;      // link entries, kept as links and hidden from Joliet
+
+    bool Ready() const
+    {
+        return error.isEmpty() && missing.isEmpty() && changed.isEmpty() && unreadable.isEmpty();
+    }
+};
+
+// Looks at every source of the collection below root and writes the lists into
+// folder (the page's own staging area), with the empty folder every folder of
+// the image is made from. A chosen link to a file is taken for its target;
+// links found inside added folders stay links.
+Result Write(const Item& root, const QString& folder);
+
+} // namespace PathList
