@@ -194,8 +194,18 @@ private slots:
             << 2 << int(ExtractOutcome::NotWritable) << QStringList{"empty"};
         QTest::newRow("unknown error with code")
             << QStringList{"Something odd"} << 7 << int(ExtractOutcome::ToolError) << QStringList{};
+        // 7-Zip's exit code decides; 0 means every entry was written.
         QTest::newRow("error line, code 0") << QStringList{"ERROR: Something odd : x"} << 0
-                                            << int(ExtractOutcome::ToolError) << QStringList{"x"};
+                                            << int(ExtractOutcome::NoCause) << QStringList{"x"};
+        QTest::newRow("entries named like errors")
+            << QStringList{"- ERROR: x : y.txt", "  50% 1 - ERROR: Data Error : z.txt",
+                           "Everything is Ok"}
+            << 0 << int(ExtractOutcome::NoCause) << QStringList{};
+        QTest::newRow("entries named like errors, then a real one")
+            << QStringList{"- ERROR: errno=28.txt", "  50% 1 - ERROR: errno=28.txt",
+                           "ERROR: Cannot open output file : errno=30 : Read-only file system "
+                           ": /tmp/out/a.txt"}
+            << 2 << int(ExtractOutcome::NotWritable) << QStringList{"a.txt"};
         Q_UNUSED(dest);
     }
 

@@ -1,0 +1,87 @@
+#include "runtime/extract/ExtractLinks.h"
+
+#include "runtime/image/Iso9660Reader.h"
+#include "runtime/image/RockRidgeNames.h"
+#include "runtime/items/ItemPaths.h"
+
+#include <QFile>
+#include <QHash>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool Covers(const QStringList& extracted, const QString& path)
+{
+    for (const QString& entry : extracted) {
+        if (path == entry || (path.startsWith(entry) && path.size() > entry.size() &&
+                              path.at(entry.size()) == QLatin1Char('\\')))
+            return true;
+    }
+    return false;
+}
+
+// No link on the way from the staging folder to the entry, and the entry is
+// the empty regular file 7-Zip made.
+bool IsEmptyFileInPlainFolders(const QString& staging, const QString& relative)
+{
+    const QStringList parts = relative.split(QLatin1Char('/'));
+    QString at = staging;
+    struct stat info;
+    for (int i = 0; i < parts.size(); ++i) {
+        at += QLatin1Char('/') + parts.at(i);
+        if (::lstat(QFile::encodeName(at).constData(), &info) != 0)
+            return false;
+        const bool last = i + 1 == parts.size();
+        if (!last && !S_ISDIR(info.st_mode))
+            return false;
+    }
+    return S_ISREG(info.st_mode) && info.st_size == 0;
+}
+
+} // namespace
+
+namespace ExtractLinks {
+
+Result Restore(const QString& image, const QString& staging, const QStringList& extracted)
+{
+    Result result;
+    QFile file(image);
+    if (!file.open(QIODevice::ReadOnly))
+        return result;
+    const std::optional<Iso9660Reader::Volume> rockRidge = Iso9660Reader::Read(file);
+    if (!rockRidge || !rockRidge->rockRidge)
+        return result;
+    // Rock Ridge path -> the path 7-Zip listed (its Joliet name, where it has one).
+    QHash<QString, QString> listedOf;
+    if (rockRidge->joliet) {
+        file.seek(0);
+        if (const std::optional<Iso9660Reader::Volume> joliet = Iso9660Reader::ReadJoliet(file)) {
+            const QHash<QString, QString> map = RockRidgeNames::Map(*rockRidge, *joliet);
+            for (auto it = map.cbegin(); it != map.cend(); ++it)
+                listedOf.insert(it.value(), it.key());
+        }
+    }
+    for (const Iso9660Reader::Entry& entry : rockRidge->entries) {
+        if (!entry.isLink || entry.linkTarget.isEmpty())
+            continue;
+        const QString listed = listedOf.value(entry.path, entry.path);
+        QString inImage = listed;
+        inImage.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        if (!IsUsableItemPath(inImage) || !Covers(extracted, inImage) ||
+            !IsEmptyFileInPlainFolders(staging, listed))
+            continue;
+        const QByteArray name = QFile::encodeName(staging + QLatin1Char('/') + listed);
+        // The empty stand-in goes either way: it is not what the image holds.
+        if (::unlink(name.constData()) != 0)
+            continue;
+        if (::symlink(QFile::encodeName(entry.linkTarget).constData(), name.constData()) == 0)
+            result.made << inImage;
+        else
+            result.skipped << inImage;
+    }
+    return result;
+}
+
+} // namespace ExtractLinks
