@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QTableWidget>
@@ -132,12 +133,17 @@ void CPage2::InitializeUI()
     m_list->move(223, 54);
     m_list->setFixedSize(431, 350);
 
-    // What is ticked, in any folder, in the bottom row between the buttons.
+    // What is ticked, in any folder, over the hint in the bottom band while
+    // something is ticked; the band's own colour keeps the page's look.
     m_tickedLabel = new QLabel(this);
     m_tickedLabel->setObjectName(QStringLiteral("ticked"));
-    m_tickedLabel->setGeometry(125, 417, 411, 36);
+    m_tickedLabel->setGeometry(170, 420, 324, 30);
     m_tickedLabel->setAlignment(Qt::AlignCenter);
-    m_tickedLabel->setStyleSheet(QStringLiteral("font:13px;\ncolor:#606060;"));
+    const QColor band = QImage(QStringLiteral(":/nwu/page2")).pixelColor(150, 435);
+    m_tickedLabel->setStyleSheet(
+        QStringLiteral("font:13px;\ncolor:#606060;\nbackground:%1;")
+            .arg(band.isValid() ? band.name() : QStringLiteral("transparent")));
+    m_tickedLabel->hide();
 
     m_header = ItemViews::SetUpTable(m_list);
     ItemViews::SetUpTree(m_tree);
@@ -268,8 +274,10 @@ void CPage2::SetTicked(Item* item, bool ticked)
         m_tickedEntries -= tick.entries;
         m_tickedBytes -= tick.bytes;
     }
-    if (m_tickedLabel)
+    if (m_tickedLabel) {
         m_tickedLabel->setText(TickedText());
+        m_tickedLabel->setVisible(!m_ticks.isEmpty());
+    }
 }
 
 void CPage2::ForgetTicks()
@@ -278,8 +286,10 @@ void CPage2::ForgetTicks()
     m_ticks.clear();
     m_tickedEntries = 0;
     m_tickedBytes = 0;
-    if (m_tickedLabel)
+    if (m_tickedLabel) {
         m_tickedLabel->clear();
+        m_tickedLabel->hide();
+    }
 }
 
 QList<Item*> CPage2::TickedItems() const

@@ -746,6 +746,7 @@ private slots:
         QLabel* ticked = page->findChild<QLabel*>(QStringLiteral("ticked"));
         QVERIFY(ticked);
         QCOMPARE(ticked->text(), QString());
+        QVERIFY(!ticked->isVisible());
         QVERIFY(Tick(Table(*page), QStringLiteral("readme.txt")));
         QVERIFY(OpenFolder(Table(*page), QStringLiteral("boot")));
         QVERIFY(Tick(Table(*page), QStringLiteral("grub")));
