@@ -6,17 +6,21 @@
 
 #include <QFile>
 #include <QHash>
+#include <QSet>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-bool Covers(const QStringList& extracted, const QString& path)
+// The path or one of its folders was asked of 7-Zip: a look per level.
+bool Covers(const QSet<QString>& extracted, const QString& path)
 {
-    for (const QString& entry : extracted) {
-        if (path == entry || (path.startsWith(entry) && path.size() > entry.size() &&
-                              path.at(entry.size()) == QLatin1Char('\\')))
+    if (extracted.contains(path))
+        return true;
+    for (qsizetype at = path.indexOf(QLatin1Char('\\')); at > 0;
+         at = path.indexOf(QLatin1Char('\\'), at + 1)) {
+        if (extracted.contains(path.left(at)))
             return true;
     }
     return false;
@@ -47,6 +51,7 @@ namespace ExtractLinks {
 Result Restore(const QString& image, const QString& staging, const QStringList& extracted)
 {
     Result result;
+    const QSet<QString> asked(extracted.cbegin(), extracted.cend());
     QFile file(image);
     if (!file.open(QIODevice::ReadOnly))
         return result;
@@ -69,7 +74,7 @@ Result Restore(const QString& image, const QString& staging, const QStringList& 
         const QString listed = listedOf.value(entry.path, entry.path);
         QString inImage = listed;
         inImage.replace(QLatin1Char('/'), QLatin1Char('\\'));
-        if (!IsUsableItemPath(inImage) || !Covers(extracted, inImage) ||
+        if (!IsUsableItemPath(inImage) || !Covers(asked, inImage) ||
             !IsEmptyFileInPlainFolders(staging, listed))
             continue;
         const QByteArray name = QFile::encodeName(staging + QLatin1Char('/') + listed);

@@ -19,12 +19,6 @@ bool Look(const QString& path, bool* isRealFolder)
     return true;
 }
 
-bool Covers(const QString& entry, const QString& path)
-{
-    return path == entry || (path.size() > entry.size() && path.startsWith(entry) &&
-                             path.at(entry.size()) == QLatin1Char('\\'));
-}
-
 // An entry ticked inside a ticked folder comes along with that folder.
 bool InsideTicked(const QString& path, const QSet<QString>& ticked)
 {
@@ -69,13 +63,12 @@ ExtractPlan::ExtractPlan(const QList<const Item*>& ticked, const QString& dest,
         Count(*entry.item, &m_count, &m_bytes);
         FindExisting(*entry.item, entry.name);
     }
+    QSet<QString> extracted;
+    for (const Entry& entry : std::as_const(m_entries))
+        extracted.insert(entry.inImage);
     for (const QString& duplicate : duplicates) {
-        for (const Entry& entry : std::as_const(m_entries)) {
-            if (Covers(entry.inImage, duplicate)) {
-                m_duplicates << Shown(duplicate);
-                break;
-            }
-        }
+        if (extracted.contains(duplicate) || InsideTicked(duplicate, extracted))
+            m_duplicates << Shown(duplicate);
     }
     m_duplicates.sort();
 }
