@@ -2,6 +2,7 @@
 #include "runtime/extract/ExtractCommand.h"
 #include "runtime/extract/ExtractMover.h"
 #include "runtime/extract/ExtractOutcome.h"
+#include "runtime/extract/ExtractPlacer.h"
 #include "runtime/extract/ExtractProgress.h"
 
 #include <QDir>
@@ -329,6 +330,74 @@ private slots:
         QCOMPARE(mover.StayedNames(), QStringList({"secret"}));
         QVERIFY(QFile::exists(elsewhere.filePath(QStringLiteral("grub/secret"))));
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("secret"))));
+    }
+
+    // Placing a staged entry where the user already has something: never a
+    // folder for a file or a file for a folder, never through a link.
+    void placerMeetsTheUsersEntries_data()
+    {
+        QTest::addColumn<QString>("staged");   // "file" or "folder"
+        QTest::addColumn<QString>("existing"); // "file", "folder" or "link"
+        QTest::addColumn<bool>("replace");
+        QTest::addColumn<QString>("result"); // "placed", "replaced", "kept" or "failed"
+        QTest::newRow("file on file, replace") << "file"
+                                               << "file" << true << "replaced";
+        QTest::newRow("file on file, keep") << "file"
+                                            << "file" << false << "kept";
+        QTest::newRow("file on folder, replace") << "file"
+                                                 << "folder" << true << "failed";
+        QTest::newRow("folder on file, replace") << "folder"
+                                                 << "file" << true << "failed";
+        QTest::newRow("folder on a link to a folder, replace") << "folder"
+                                                               << "link" << true << "failed";
+        QTest::newRow("file on a link, replace") << "file"
+                                                 << "link" << true << "replaced";
+        QTest::newRow("folder on folder: merged") << "folder"
+                                                  << "folder" << true << "placed";
+    }
+
+    void placerMeetsTheUsersEntries()
+    {
+        QFETCH(QString, staged);
+        QFETCH(QString, existing);
+        QFETCH(bool, replace);
+        QFETCH(QString, result);
+        QTemporaryDir dir;
+        const QString staging = dir.filePath(QStringLiteral("dest/.staging"));
+        const QString dest = dir.filePath(QStringLiteral("dest"));
+        const QString outside = dir.filePath(QStringLiteral("outside"));
+        QVERIFY(IsoFixture::WriteFile(outside + QStringLiteral("/mine.txt"), "outside"));
+        if (staged == QLatin1String("file"))
+            QVERIFY(IsoFixture::WriteFile(staging + QStringLiteral("/x"), "image"));
+        else
+            QVERIFY(IsoFixture::WriteFile(staging + QStringLiteral("/x/inner.txt"), "image"));
+        const QString target = dest + QStringLiteral("/x");
+        if (existing == QLatin1String("file"))
+            QVERIFY(IsoFixture::WriteFile(target, "user"));
+        else if (existing == QLatin1String("folder"))
+            QVERIFY(IsoFixture::WriteFile(target + QStringLiteral("/own.txt"), "user"));
+        else
+            QVERIFY(QFile::link(outside, target));
+
+        ExtractPlacer placer(
+            staging, dest, replace ? ExtractPlacer::ReplaceExisting : ExtractPlacer::KeepExisting);
+        placer.Place(QStringLiteral("x"), QStringLiteral("x"));
+        QCOMPARE(!placer.Replaced().isEmpty(), result == QLatin1String("replaced"));
+        QCOMPARE(!placer.Kept().isEmpty(), result == QLatin1String("kept"));
+        QCOMPARE(!placer.Failed().isEmpty(), result == QLatin1String("failed"));
+        // Whatever happened, nothing outside changed and the user's own file
+        // in a folder stays.
+        QCOMPARE(IsoFixture::TreeEntries(outside), QStringList{"mine.txt"});
+        if (existing == QLatin1String("folder"))
+            QVERIFY(QFileInfo::exists(target + QStringLiteral("/own.txt")));
+        if (result == QLatin1String("placed"))
+            QVERIFY(QFileInfo::exists(target + QStringLiteral("/inner.txt")));
+        if (result == QLatin1String("replaced")) {
+            QVERIFY(!QFileInfo(target).isSymLink());
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("image"));
+        }
     }
 };
 
