@@ -1,5 +1,6 @@
 #include "pages/extract/CPage2.h"
 
+#include "pages/shared/CallAside.h"
 #include "pages/shared/ItemViews.h"
 #include "runtime/extract/ExtractCommand.h"
 #include "runtime/extract/ExtractLinks.h"
@@ -470,10 +471,18 @@ void CPage2::OnExtractOutput(QString line)
 
 void CPage2::EndRun()
 {
-    if (!m_staging.isEmpty())
-        Util::RemoveTree(m_staging, true);
+    if (!m_staging.isEmpty()) {
+        // What a failed or stopped run left may be many files: off the
+        // window's thread.
+        const QString staging = m_staging;
+        CallAside<bool>([staging]() {
+            Util::RemoveTree(staging, true);
+            return true;
+        });
+    }
     m_staging.clear();
     m_extracting = false;
+    m_progress.EnableCancel();
     setEnabled(true);
     m_progress.hide();
 }
@@ -504,16 +513,27 @@ void CPage2::OnExtractFinished()
         return;
     }
 
-    const QStringList paths = m_plan.InImagePaths();
-    const ExtractLinks::Result links = ExtractLinks::Restore(m_imagePath, m_staging, paths);
-    const QSet<QString> skippedLinks(links.skipped.cbegin(), links.skipped.cend());
+    // Reading the image's links and moving the entries in may take a while
+    // for many entries: off the window's thread, and no Stop halfway.
+    m_progress.DisableCancel();
+    m_progress.SetText(QStringLiteral("Putting the files in place..."));
+    ExtractLinks::Result links;
     ExtractPlacer placer(m_staging, dest,
                          m_replaceExisting ? ExtractPlacer::ReplaceExisting
                                            : ExtractPlacer::KeepExisting);
-    for (const ExtractPlan::Entry& entry : m_plan.Entries()) {
-        if (!skippedLinks.contains(entry.inImage))
-            placer.Place(ItemPathToDisk(entry.inImage), entry.name);
-    }
+    const QString image = m_imagePath;
+    const QString staging = m_staging;
+    const QList<ExtractPlan::Entry> entries = m_plan.Entries();
+    const QStringList paths = m_plan.InImagePaths();
+    CallAside<bool>([&]() {
+        links = ExtractLinks::Restore(image, staging, paths);
+        const QSet<QString> skippedLinks(links.skipped.cbegin(), links.skipped.cend());
+        for (const ExtractPlan::Entry& entry : entries) {
+            if (!skippedLinks.contains(entry.inImage))
+                placer.Place(ItemPathToDisk(entry.inImage), entry.name);
+        }
+        return true;
+    });
     EndRun();
 
     QStringList notes;
