@@ -1193,6 +1193,26 @@ private slots:
         const qint64 allowedMs = 3 * toolMs + 3000;
 #endif
         QVERIFY2(listMs < allowedMs, "the listing is much slower than 7-Zip itself");
+
+        // Extracting the whole folder costs about what 7-Zip needs for it:
+        // the folder is named to 7-Zip as one entry and moved in with one rename.
+        const QString raw = m_env->Scratch() + QStringLiteral("/raw");
+        timer.restart();
+        sevenZip.start(QStringLiteral("7zz"),
+                       {QStringLiteral("x"), image, QStringLiteral("-y"),
+                        QStringLiteral("-o") + raw, QStringLiteral("files")});
+        QVERIFY(sevenZip.waitForFinished(kWaitMs * 5));
+        const qint64 toolExtractMs = timer.elapsed();
+        ClickNode(Tree(*page), Tree(*page)->topLevelItem(0));
+        QVERIFY(Tick(Table(*page), QStringLiteral("files")));
+        const QString dest = m_env->Scratch() + QStringLiteral("/out");
+        timer.restart();
+        QVERIFY(Extract(*page, user, dest));
+        const qint64 extractMs = timer.elapsed();
+        QVERIFY(OneSuccess(user.Texts(), 50001, dest));
+        qInfo("7zz x: %lld ms; page extraction: %lld ms", toolExtractMs, extractMs);
+        QVERIFY2(extractMs < 2 * toolExtractMs + allowedMs,
+                 "the extraction is much slower than 7-Zip itself");
     }
 
     // The page inside the home window with a real image, a folder open and
