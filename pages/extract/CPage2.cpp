@@ -529,8 +529,12 @@ void CPage2::OnExtractFinished()
         links = ExtractLinks::Restore(image, staging, paths);
         const QSet<QString> skippedLinks(links.skipped.cbegin(), links.skipped.cend());
         for (const ExtractPlan::Entry& entry : entries) {
-            if (!skippedLinks.contains(entry.inImage))
-                placer.Place(ItemPathToDisk(entry.inImage), entry.name);
+            if (skippedLinks.contains(entry.inImage))
+                continue;
+            int count = 0;
+            qint64 bytes = 0;
+            ExtractPlan::Count(*entry.item, &count, &bytes);
+            placer.Place(ItemPathToDisk(entry.inImage), entry.name, count);
         }
         return true;
     });

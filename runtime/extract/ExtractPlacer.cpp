@@ -48,12 +48,12 @@ ExtractPlacer::ExtractPlacer(const QString& staging, const QString& dest, Policy
 {
 }
 
-void ExtractPlacer::Place(const QString& staged, const QString& name)
+void ExtractPlacer::Place(const QString& staged, const QString& name, int entries)
 {
-    PlaceEntry(m_staging + QLatin1Char('/') + staged, name);
+    PlaceEntry(m_staging + QLatin1Char('/') + staged, name, entries);
 }
 
-void ExtractPlacer::PlaceEntry(const QString& source, const QString& relative)
+void ExtractPlacer::PlaceEntry(const QString& source, const QString& relative, int entries)
 {
     const Kind from = KindOf(source);
     if (from == Kind::None) {
@@ -65,7 +65,7 @@ void ExtractPlacer::PlaceEntry(const QString& source, const QString& relative)
     const QByteArray targetName = QFile::encodeName(target);
     const Kind to = KindOf(target);
     if (to == Kind::None) {
-        const int count = from == Kind::Folder ? CountTree(source) : 1;
+        const int count = from != Kind::Folder ? 1 : entries >= 0 ? entries : CountTree(source);
         const int error = MoveNew(sourceName, targetName);
         if (error == EEXIST) {
             PlaceEntry(source, relative); // it appeared meanwhile: look again

@@ -19,8 +19,9 @@ public:
     ExtractPlacer(const QString& staging, const QString& dest, Policy policy);
 
     // staged: the entry's path below the staging folder ("/"-joined);
-    // name: where it belongs below the destination.
-    void Place(const QString& staged, const QString& name);
+    // name: where it belongs below the destination; entries: how many entries
+    // it holds, itself included, when known (saves a walk when it moves whole).
+    void Place(const QString& staged, const QString& name, int entries = -1);
 
     // Entries (files, links, folders) this extraction put in the destination.
     int Placed() const { return m_placed; }
@@ -33,7 +34,7 @@ public:
     bool NotWritable() const { return m_notWritable; }
 
 private:
-    void PlaceEntry(const QString& source, const QString& relative);
+    void PlaceEntry(const QString& source, const QString& relative, int entries = -1);
     void Fail(const QString& relative, int error);
     static int CountTree(const QString& path);
 
