@@ -520,7 +520,8 @@ void CPage2::OnExtractFinished()
     ExtractLinks::Result links;
     ExtractPlacer placer(m_staging, dest,
                          m_replaceExisting ? ExtractPlacer::ReplaceExisting
-                                           : ExtractPlacer::KeepExisting);
+                                           : ExtractPlacer::KeepExisting,
+                         m_plan.Existing());
     const QString image = m_imagePath;
     const QString staging = m_staging;
     const QList<ExtractPlan::Entry> entries = m_plan.Entries();

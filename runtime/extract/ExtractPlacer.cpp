@@ -43,8 +43,10 @@ int MoveNew(const QByteArray& source, const QByteArray& target)
 
 } // namespace
 
-ExtractPlacer::ExtractPlacer(const QString& staging, const QString& dest, Policy policy)
-    : m_staging(QDir::cleanPath(staging)), m_dest(QDir::cleanPath(dest)), m_policy(policy)
+ExtractPlacer::ExtractPlacer(const QString& staging, const QString& dest, Policy policy,
+                             const QStringList& replaceable)
+    : m_staging(QDir::cleanPath(staging)), m_dest(QDir::cleanPath(dest)), m_policy(policy),
+      m_replaceable(replaceable.cbegin(), replaceable.cend())
 {
 }
 
@@ -85,7 +87,7 @@ void ExtractPlacer::PlaceEntry(const QString& source, const QString& relative, i
             PlaceEntry(source + QLatin1Char('/') + child, relative + QLatin1Char('/') + child);
         return;
     }
-    if (m_policy == KeepExisting) {
+    if (m_policy == KeepExisting || !m_replaceable.contains(relative)) {
         m_kept << relative;
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -16,7 +17,11 @@ public:
         KeepExisting
     };
 
-    ExtractPlacer(const QString& staging, const QString& dest, Policy policy);
+    // replaceable: the paths below the destination the user was asked about;
+    // with ReplaceExisting only those are replaced, anything that turned up
+    // since is kept.
+    ExtractPlacer(const QString& staging, const QString& dest, Policy policy,
+                  const QStringList& replaceable = {});
 
     // staged: the entry's path below the staging folder ("/"-joined);
     // name: where it belongs below the destination; entries: how many entries
@@ -41,6 +46,7 @@ private:
     QString m_staging;
     QString m_dest;
     Policy m_policy;
+    QSet<QString> m_replaceable;
     int m_placed = 0;
     QStringList m_kept;
     QStringList m_replaced;

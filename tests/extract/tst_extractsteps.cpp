@@ -354,6 +354,9 @@ private slots:
                                                  << "link" << true << "replaced";
         QTest::newRow("folder on folder: merged") << "folder"
                                                   << "folder" << true << "placed";
+        // Only what the user was asked about is replaced.
+        QTest::newRow("file on a file not asked about") << "file"
+                                                        << "new file" << true << "kept";
     }
 
     void placerMeetsTheUsersEntries()
@@ -372,15 +375,25 @@ private slots:
         else
             QVERIFY(IsoFixture::WriteFile(staging + QStringLiteral("/x/inner.txt"), "image"));
         const QString target = dest + QStringLiteral("/x");
-        if (existing == QLatin1String("file"))
+        if (existing.endsWith(QLatin1String("file")))
             QVERIFY(IsoFixture::WriteFile(target, "user"));
         else if (existing == QLatin1String("folder"))
             QVERIFY(IsoFixture::WriteFile(target + QStringLiteral("/own.txt"), "user"));
         else
             QVERIFY(QFile::link(outside, target));
 
-        ExtractPlacer placer(
-            staging, dest, replace ? ExtractPlacer::ReplaceExisting : ExtractPlacer::KeepExisting);
+        ExtractPlacer placer(staging, dest,
+                             replace ? ExtractPlacer::ReplaceExisting : ExtractPlacer::KeepExisting,
+                             {QStringLiteral("x")});
+        if (existing == QLatin1String("new file")) {
+            ExtractPlacer late(staging, dest, ExtractPlacer::ReplaceExisting, {});
+            late.Place(QStringLiteral("x"), QStringLiteral("x"));
+            QCOMPARE(late.Kept(), QStringList{"x"});
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("user"));
+            return;
+        }
         placer.Place(QStringLiteral("x"), QStringLiteral("x"));
         QCOMPARE(!placer.Replaced().isEmpty(), result == QLatin1String("replaced"));
         QCOMPARE(!placer.Kept().isEmpty(), result == QLatin1String("kept"));
