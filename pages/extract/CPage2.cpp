@@ -564,7 +564,8 @@ void CPage2::OnExtractFinished()
     if (!placer.Failed().isEmpty()) {
         QString text =
             placer.NotWritable()
-                ? QStringLiteral("Extracting files failed: %1 is not writable.").arg(dest)
+                ? QStringLiteral("Extracting files failed: folders in %1 are not writable.")
+                      .arg(dest)
                 : QStringLiteral("Extracting files failed.");
         text += QStringLiteral("\nNot extracted: %1.").arg(NameList(placer.Failed()));
         text += QStringLiteral("\n%1 written to %2.").arg(Entries(placer.Placed()), dest);

@@ -765,7 +765,10 @@ private slots:
                      .arg(Util::SizeText(15 + QFileInfo(m_source + "/boot/grub/grub.cfg").size() +
                                          3000 + 1500)));
         QVERIFY(ticked->isVisible());
-        const QString shot = QStringLiteral(ORVANE_BUILD_DIR "/extract-page-ticked.png");
+        QString dir = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            dir = QStringLiteral(ORVANE_BUILD_DIR);
+        const QString shot = dir + QStringLiteral("/extract-page-ticked.png");
         QVERIFY(page->grab().save(shot));
         qInfo("screenshot: %s", qPrintable(shot));
     }
