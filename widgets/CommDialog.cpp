@@ -5,6 +5,8 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -79,10 +81,30 @@ void CommDialog::FitWrappedLabel()
     if (!m_label->wordWrap())
         return;
     m_label->ensurePolished(); // the style sheet's font decides the lines
-    const int height = qBound(kLabelRect.height(), m_label->heightForWidth(kLabelRect.width()),
-                              kWrappedLabelMaxHeight);
-    m_label->setGeometry(kLabelRect.x(), kLabelRect.center().y() - height / 2, kLabelRect.width(),
-                         height);
+    const int needed = m_label->heightForWidth(kLabelRect.width());
+    if (needed <= kWrappedLabelMaxHeight && !m_scroll) {
+        const int height = qMax(kLabelRect.height(), needed);
+        m_label->setGeometry(kLabelRect.x(), kLabelRect.center().y() - height / 2,
+                             kLabelRect.width(), height);
+        return;
+    }
+    // Longer still: the whole band, and the text scrolls in it; no line is cut.
+    if (!m_scroll) {
+        m_scroll = new QScrollArea(this);
+        m_scroll->setObjectName(QStringLiteral("labelscroll"));
+        m_scroll->setFrameShape(QFrame::NoFrame);
+        m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        m_scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+        m_scroll->viewport()->setAutoFillBackground(false);
+        m_scroll->setWidget(m_label);
+        m_label->setAutoFillBackground(false);
+    }
+    const int bar = m_scroll->verticalScrollBar()->sizeHint().width();
+    m_scroll->setGeometry(kLabelRect.x(), kLabelRect.center().y() - kWrappedLabelMaxHeight / 2,
+                          kLabelRect.width() + bar, kWrappedLabelMaxHeight);
+    m_label->resize(kLabelRect.width(), qMax(needed, kWrappedLabelMaxHeight));
+    m_scroll->show();
 }
 
 void CommDialog::ShowOKOnly()

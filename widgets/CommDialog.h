@@ -7,6 +7,7 @@
 class CImageButton;
 class QKeyEvent;
 class QLabel;
+class QScrollArea;
 
 // A text with OK, cancel and close buttons on the standard dialog picture.
 // Message boxes, the progress dialog and the name prompt are built on it.
@@ -50,5 +51,7 @@ private:
     CImageButton* m_btnOk;
     CImageButton* m_btnCancel;
     QLabel* m_label;
+    // Holds the label once a text is too long for the band: it scrolls.
+    QScrollArea* m_scroll = nullptr;
     QString m_folder;
 };

@@ -1,5 +1,6 @@
 #include "widgets/DialogPrompter.h"
 
+#include "widgets/CChoiceDialog.h"
 #include "widgets/CFileDialog.h"
 #include "widgets/CInputDialog.h"
 #include "widgets/CommDialog.h"
@@ -90,6 +91,8 @@ void DialogPrompter::Message(const QString& text)
 void DialogPrompter::FolderMessage(const QString& text, const QString& folder)
 {
     CommDialog dialog;
+    // A success may name what was kept or skipped: it wraps like a message.
+    dialog.EnableWordWrap();
     dialog.SetText(text);
     dialog.SetOpenFolder(folder);
     dialog.exec();
@@ -110,6 +113,14 @@ bool DialogPrompter::Ask(const QString& text)
     dialog.EnableWordWrap();
     dialog.SetText(text);
     return dialog.exec() == QDialog::Accepted;
+}
+
+int DialogPrompter::Choose(const QString& text, const QStringList& choices)
+{
+    CChoiceDialog dialog(choices);
+    dialog.SetText(text);
+    dialog.exec();
+    return dialog.Chosen();
 }
 
 void DialogPrompter::PictureNotice(const QString& picture, int okY)

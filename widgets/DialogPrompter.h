@@ -11,6 +11,7 @@ public:
     void FolderMessage(const QString& text, const QString& folder) override;
     int AskWithImage(const QString& picture) override;
     bool Ask(const QString& text) override;
+    int Choose(const QString& text, const QStringList& choices) override;
     void PictureNotice(const QString& picture, int okY) override;
     bool AskName(const QString& currentName, QString* newName) override;
 

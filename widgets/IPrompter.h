@@ -28,6 +28,16 @@ public:
         Message(text);
         return false;
     }
+    // A question in words with one button per choice (pictures under
+    // ":/nwu/", named by their base): the index of the choice pressed, -1
+    // when the dialog was closed. A prompter without it shows the text and
+    // answers -1.
+    virtual int Choose(const QString& text, const QStringList& choices)
+    {
+        Q_UNUSED(choices);
+        Message(text);
+        return -1;
+    }
     // The name prompt. True when confirmed; newName is then trimmed.
     virtual bool AskName(const QString& currentName, QString* newName) = 0;
 

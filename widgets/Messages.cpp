@@ -26,6 +26,11 @@ bool AskInWords(const QString& text)
     return Prompter::Current().Ask(text);
 }
 
+int AskChoice(const QString& text, const QStringList& choices)
+{
+    return Prompter::Current().Choose(text, choices);
+}
+
 void ShowPictureNotice(const QString& picture, int okY)
 {
     Prompter::Current().PictureNotice(picture, okY);

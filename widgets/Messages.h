@@ -14,6 +14,9 @@ void ShowFolderMessage(const QString& text, const QString& folder);
 int AskWithImage(const QString& picture);
 // A yes/no question in words (OK and Cancel); true only when OK was pressed.
 bool AskInWords(const QString& text);
+// A question in words with a button per choice (picture bases under
+// ":/nwu/"): the index pressed, -1 when closed.
+int AskChoice(const QString& text, const QStringList& choices);
 // A refusal drawn as a picture, with a close button and OK centred at okY.
 void ShowPictureNotice(const QString& picture, int okY);
 // The name prompt, pre-filled with the current name. True when confirmed;

@@ -1,10 +1,15 @@
 #include "pages/extract/CPage2.h"
 
+#include "pages/shared/CallAside.h"
 #include "pages/shared/ItemViews.h"
 #include "runtime/extract/ExtractCommand.h"
-#include "runtime/extract/ExtractMover.h"
+#include "runtime/extract/ExtractLinks.h"
+#include "runtime/extract/ExtractPlacer.h"
 #include "runtime/extract/ExtractProgress.h"
+#include "runtime/files/FileOps.h"
 #include "runtime/files/Log.h"
+#include "runtime/files/TextFormat.h"
+#include "runtime/items/ItemPaths.h"
 #include "runtime/tools/CRunCommandThread.h"
 #include "runtime/tools/DebugCategories.h"
 #include "runtime/tools/ToolPaths.h"
@@ -16,13 +21,24 @@
 #include "widgets/WaitCursor.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDebug>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTreeWidget>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
 
 namespace {
 
@@ -33,6 +49,40 @@ const char* const kTableStyle =
     "selection-background-color:#C2EFFD;;\nselection-color:#000000;\n"
     "QHeaderView::section{font:13pt;color: black;};\n"
     "QHeaderView::section:focus{font:13pt;color: black;};";
+
+const int kNamesShown = 5;
+
+// A few names and how many more: a message must fit its dialog.
+QString NameList(const QStringList& names)
+{
+    QString text = names.mid(0, kNamesShown).join(QStringLiteral(", "));
+    if (names.size() > kNamesShown)
+        text += QStringLiteral(" and %1 more").arg(names.size() - kNamesShown);
+    return text;
+}
+
+QString Entries(int count)
+{
+    return count == 1 ? QStringLiteral("1 entry") : QStringLiteral("%1 entries").arg(count);
+}
+
+// The staging folder: beside the user's files, so moving into place is a
+// rename, and made by mkdtemp, so no name of the image or the user decides it.
+QString MakeStaging(const QString& dest, int* error)
+{
+    QByteArray pattern = QFile::encodeName(dest + QStringLiteral("/.orvane-extract-XXXXXX"));
+    if (!::mkdtemp(pattern.data())) {
+        *error = errno;
+        return {};
+    }
+    return QFile::decodeName(pattern);
+}
+
+bool EntryExists(const QString& path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
 
 } // namespace
 
@@ -47,6 +97,10 @@ CPage2::~CPage2()
 {
     if (m_extractRunner)
         m_extractRunner->terminate();
+    m_extractRunner.reset();
+    m_stoppedRunner.reset();
+    if (!m_staging.isEmpty())
+        Util::RemoveTree(m_staging, true);
     if (m_busy)
         Util::EndWaitCursor();
     // The runners' destructors end their tools and wait for their threads.
@@ -80,6 +134,18 @@ void CPage2::InitializeUI()
     m_list->move(223, 54);
     m_list->setFixedSize(431, 350);
 
+    // What is ticked, in any folder, over the hint in the bottom band while
+    // something is ticked; the band's own colour keeps the page's look.
+    m_tickedLabel = new QLabel(this);
+    m_tickedLabel->setObjectName(QStringLiteral("ticked"));
+    m_tickedLabel->setGeometry(170, 420, 324, 30);
+    m_tickedLabel->setAlignment(Qt::AlignCenter);
+    const QColor band = QImage(QStringLiteral(":/nwu/page2")).pixelColor(150, 435);
+    m_tickedLabel->setStyleSheet(
+        QStringLiteral("font:13px;\ncolor:#606060;\nbackground:%1;")
+            .arg(band.isValid() ? band.name() : QStringLiteral("transparent")));
+    m_tickedLabel->hide();
+
     m_header = ItemViews::SetUpTable(m_list);
     ItemViews::SetUpTree(m_tree);
     m_browser.SetViews(m_tree, m_list);
@@ -96,6 +162,7 @@ void CPage2::InitializeUI()
     connect(m_tree, &QTreeWidget::itemClicked, this, &CPage2::OnTreeCurrentChanged);
     connect(m_list, &QTableWidget::itemDoubleClicked, this, &CPage2::OnListViewDoubleClicked);
     connect(m_list, &QTableWidget::itemClicked, this, &CPage2::OnListViewClicked);
+    connect(m_list, &QTableWidget::itemChanged, this, &CPage2::OnCellChanged);
     connect(m_list, &QWidget::customContextMenuRequested, this, &CPage2::OnListContextMenuRequest);
 }
 
@@ -126,6 +193,7 @@ void CPage2::LoadISO(const QString& path)
     m_imagePath = path;
     SetButtonsEnabled(false);
     // The listing empties the item tree: the views must not point into it then.
+    ForgetTicks();
     m_browser.Clear();
     m_listing.Start(path);
 }
@@ -167,7 +235,81 @@ void CPage2::OnListingRunFinished()
 
 void CPage2::RefreshListView()
 {
+    m_filling = true;
     m_browser.FillTable();
+    ShowTicks();
+    m_filling = false;
+}
+
+void CPage2::ShowTicks()
+{
+    if (!m_list || m_ticks.isEmpty())
+        return;
+    for (int row = 0; row < m_list->rowCount(); ++row) {
+        Item* item = ItemViews::ItemOfRow(m_list, row);
+        if (item && m_ticks.contains(item))
+            m_list->item(row, ItemViews::NameColumn)->setCheckState(Qt::Checked);
+    }
+}
+
+void CPage2::OnCellChanged(QTableWidgetItem* cell)
+{
+    if (m_filling || !cell || cell->column() != ItemViews::NameColumn)
+        return;
+    SetTicked(ItemViews::ItemOfRow(m_list, cell->row()), cell->checkState() == Qt::Checked);
+}
+
+void CPage2::SetTicked(Item* item, bool ticked)
+{
+    if (!item || ticked == m_ticks.contains(item))
+        return;
+    if (ticked) {
+        Tick tick;
+        tick.order = m_nextTick++;
+        ExtractPlan::Count(*item, &tick.entries, &tick.bytes);
+        m_ticks.insert(item, tick);
+        m_tickedEntries += tick.entries;
+        m_tickedBytes += tick.bytes;
+    } else {
+        const Tick tick = m_ticks.take(item);
+        m_tickedEntries -= tick.entries;
+        m_tickedBytes -= tick.bytes;
+    }
+    if (m_tickedLabel) {
+        m_tickedLabel->setText(TickedText());
+        m_tickedLabel->setVisible(!m_ticks.isEmpty());
+    }
+}
+
+void CPage2::ForgetTicks()
+{
+    m_clickedItem = nullptr;
+    m_ticks.clear();
+    m_tickedEntries = 0;
+    m_tickedBytes = 0;
+    if (m_tickedLabel) {
+        m_tickedLabel->clear();
+        m_tickedLabel->hide();
+    }
+}
+
+QList<Item*> CPage2::TickedItems() const
+{
+    QList<Item*> items = m_ticks.keys();
+    std::sort(items.begin(), items.end(),
+              [this](Item* a, Item* b) { return m_ticks.value(a).order < m_ticks.value(b).order; });
+    return items;
+}
+
+QString CPage2::TickedText() const
+{
+    if (m_ticks.isEmpty())
+        return {};
+    const int rows = static_cast<int>(m_ticks.size());
+    QString text = QStringLiteral("%1 ticked").arg(rows);
+    if (m_tickedEntries != rows)
+        text += QStringLiteral(", %1 in all").arg(Entries(m_tickedEntries));
+    return text + QStringLiteral(" (%1)").arg(Util::SizeText(m_tickedBytes));
 }
 
 void CPage2::AddTreeItems(Item* item, QTreeWidget* view, QTreeWidgetItem* parent)
@@ -188,14 +330,30 @@ void CPage2::OnTreeCurrentChanged()
 
 void CPage2::OnListViewDoubleClicked()
 {
+    Item* clicked = m_clickedItem;
+    const bool before = m_tickedBeforeClicks;
+    const bool recent =
+        m_sinceClick.isValid() && m_sinceClick.elapsed() <= QApplication::doubleClickInterval() * 2;
     if (!m_browser.OpenCurrentRow())
         return;
+    if (recent && clicked && clicked == m_browser.Current())
+        SetTicked(clicked, before);
+    m_clickedItem = nullptr;
     RefreshListView();
     RefreshTreeWidget();
 }
 
 void CPage2::OnListViewClicked(QTableWidgetItem* cell)
 {
+    Item* item =
+        cell && cell->tableWidget() == m_list ? ItemViews::ItemOfRow(m_list, cell->row()) : nullptr;
+    const bool again = item && item == m_clickedItem && m_sinceClick.isValid() &&
+                       m_sinceClick.elapsed() <= QApplication::doubleClickInterval();
+    if (!again) {
+        m_clickedItem = item;
+        m_tickedBeforeClicks = item && m_ticks.contains(item);
+        m_sinceClick.start();
+    }
     if (m_browser.ClickRow(cell) > ItemViews::kCheckBoxEdge && cell &&
         cell->tableWidget() == m_list)
         qDebug() << "CPage2::OnListViewClicked";
@@ -217,22 +375,13 @@ void CPage2::OnBack()
     close();
 }
 
-QString CPage2::CurrentFolderPrefix() const
-{
-    QString prefix;
-    QTreeWidgetItem* top = m_tree ? m_tree->topLevelItem(0) : nullptr;
-    for (QTreeWidgetItem* node = FindTreeNode(top, m_browser.Current()); node && node != top;
-         node = node->parent())
-        prefix = node->text(0) + QLatin1Char('\\') + prefix;
-    return prefix;
-}
-
 void CPage2::OnExtract()
 {
     if (!m_list)
         return;
-    const QStringList names = m_browser.TickedNames();
-    if (names.isEmpty()) {
+    const QList<Item*> tickedItems = TickedItems();
+    const QList<const Item*> ticked(tickedItems.cbegin(), tickedItems.cend());
+    if (ticked.isEmpty()) {
         ShowPictureNotice(QStringLiteral(":/nwu/select_files_extract"), 120);
         return;
     }
@@ -240,18 +389,47 @@ void CPage2::OnExtract()
     if (dest.isEmpty())
         return;
 
-    const QString prefix = CurrentFolderPrefix();
-    const ExtractCommand command(m_imagePath, dest, prefix, names);
-    if (!command.RefusedNames().isEmpty()) {
+    ExtractPlan plan(ticked, dest, m_listing.Duplicates());
+    if (!plan.Refused().isEmpty()) {
         ShowMessage(QStringLiteral("These entries are not extracted: their names in the image "
-                                   "would lead outside the destination folder: %1")
-                        .arg(command.RefusedNames().join(QStringLiteral(", "))));
+                                   "would lead outside the destination folder: %1.")
+                        .arg(NameList(plan.Refused())));
     }
-    if (command.SelectedNames().isEmpty())
+    if (plan.Entries().isEmpty())
         return;
+    if (!QDir().mkpath(dest) || !QFileInfo(dest).isDir()) {
+        ShowMessage(
+            QStringLiteral("Cannot extract into %1: the folder cannot be made there.").arg(dest));
+        return;
+    }
+    m_replaceExisting = false;
+    if (!plan.Existing().isEmpty()) {
+        const int choice = AskChoice(
+            QStringLiteral("%1 already in %2: %3.\nReplace them with the image's copies, or "
+                           "keep them and extract the rest?")
+                .arg(plan.Existing().size() == 1
+                         ? QStringLiteral("1 entry is")
+                         : QStringLiteral("%1 entries are").arg(plan.Existing().size()),
+                     dest, NameList(plan.Existing())),
+            {QStringLiteral("Replace-All"), QStringLiteral("Skip-Existing"),
+             QStringLiteral("Cancel")});
+        if (choice != 0 && choice != 1)
+            return;
+        m_replaceExisting = choice == 0;
+    }
+    int error = 0;
+    const QString staging = MakeStaging(dest, &error);
+    if (staging.isEmpty()) {
+        ShowMessage(
+            error == ENOSPC
+                ? QStringLiteral("Cannot extract into %1: the folder is full.").arg(dest)
+                : QStringLiteral("Cannot extract into %1: the folder is not writable.").arg(dest));
+        return;
+    }
     m_destination = dest;
-    m_prefix = prefix;
-    m_selectedNames = command.SelectedNames();
+    m_staging = staging;
+    m_plan = plan;
+    const ExtractCommand command(m_imagePath, staging, QString(), plan.InImagePaths(), true);
 
     if (m_extractRunner) {
         m_extractRunner->terminate();
@@ -269,7 +447,7 @@ void CPage2::OnExtract()
                     OnExtractOutput(line);
             });
     m_extractRunner->SetCommand(ToolPaths::Resolve(ToolPaths::SevenZip), command.Arguments());
-    m_outcome = ExtractOutcome(dest);
+    m_outcome = ExtractOutcome(staging);
     m_extracting = true;
 
     setEnabled(false);
@@ -291,45 +469,155 @@ void CPage2::OnExtractOutput(QString line)
     m_progress.SetText(update.text);
 }
 
+void CPage2::EndRun()
+{
+    if (!m_staging.isEmpty()) {
+        // What a failed or stopped run left may be many files: off the
+        // window's thread.
+        const QString staging = m_staging;
+        CallAside<bool>([staging]() {
+            Util::RemoveTree(staging, true);
+            return true;
+        });
+    }
+    m_staging.clear();
+    m_extracting = false;
+    m_progress.EnableCancel();
+    setEnabled(true);
+    m_progress.hide();
+}
+
 void CPage2::OnExtractFinished()
 {
     if (!m_extracting)
         return;
-    m_extracting = false;
     if (m_extractRunner) {
         const RunOutcome end = m_extractRunner->Outcome();
         m_outcome.SetEnd(end.kind != RunOutcome::FailedToStart, end.kind == RunOutcome::Crashed,
                          end.exitCode);
     }
-    ExtractMover mover(m_destination, m_prefix, m_selectedNames);
+    QStringList missing;
+    for (const ExtractPlan::Entry& entry : m_plan.Entries()) {
+        if (!EntryExists(m_staging + QLatin1Char('/') + ItemPathToDisk(entry.inImage)))
+            missing << ExtractPlan::Shown(entry.inImage);
+    }
     if (!m_outcome.Failed())
-        m_outcome.SetMissing(mover.MissingNames());
+        m_outcome.SetMissing(missing);
+    const QString dest = m_destination;
     if (m_outcome.Failed()) {
-        setEnabled(true);
-        m_progress.hide();
-        const QString text = m_outcome.FailureMessage();
-        Util::WriteLog(QStringLiteral("Extract files failed :") + m_destination + QLatin1Char(' ') +
-                       text);
+        EndRun();
+        const QString text =
+            m_outcome.FailureMessage() + QStringLiteral("\nNothing was written to %1.").arg(dest);
+        Util::WriteLog(QStringLiteral("Extract files failed :") + dest + QLatin1Char(' ') + text);
         ShowMessage(text);
         return;
     }
-    mover.MoveUp();
-    if (!mover.StayedNames().isEmpty())
-        qDebug() << "CPage2::OnExtractFinished: left below their folder path"
-                 << mover.StayedNames();
-    setEnabled(true);
-    m_progress.hide();
-    Util::WriteLog(QStringLiteral("Extract files successfully :") + m_destination);
-    ShowFolderMessage(QStringLiteral("Extract files successfully."), m_destination);
+
+    // Reading the image's links and moving the entries in may take a while
+    // for many entries: off the window's thread, and no Stop halfway.
+    m_progress.DisableCancel();
+    m_progress.SetText(QStringLiteral("Putting the files in place..."));
+    ExtractLinks::Result links;
+    ExtractPlacer placer(m_staging, dest,
+                         m_replaceExisting ? ExtractPlacer::ReplaceExisting
+                                           : ExtractPlacer::KeepExisting,
+                         m_plan.Existing());
+    const QString image = m_imagePath;
+    const QString staging = m_staging;
+    const QList<ExtractPlan::Entry> entries = m_plan.Entries();
+    const QStringList paths = m_plan.InImagePaths();
+    CallAside<bool>([&]() {
+        links = ExtractLinks::Restore(image, staging, paths);
+        const QSet<QString> skippedLinks(links.skipped.cbegin(), links.skipped.cend());
+        for (const ExtractPlan::Entry& entry : entries) {
+            if (skippedLinks.contains(entry.inImage))
+                continue;
+            int count = 0;
+            qint64 bytes = 0;
+            ExtractPlan::Count(*entry.item, &count, &bytes);
+            placer.Place(ItemPathToDisk(entry.inImage), entry.name, count);
+        }
+        return true;
+    });
+    EndRun();
+
+    QStringList notes;
+    if (!placer.Replaced().isEmpty())
+        notes << QStringLiteral("Replaced: %1.").arg(NameList(placer.Replaced()));
+    if (!placer.Kept().isEmpty())
+        notes << QStringLiteral("Kept as they were: %1.").arg(NameList(placer.Kept()));
+    if (!links.skipped.isEmpty()) {
+        QStringList shown;
+        for (const QString& path : links.skipped)
+            shown << ExtractPlan::Shown(path);
+        notes << QStringLiteral("Links skipped, the folder cannot hold links: %1.")
+                     .arg(NameList(shown));
+    }
+    if (!m_plan.Duplicates().isEmpty())
+        notes << QStringLiteral("The image holds more than one entry named %1; only the first "
+                                "of each was extracted.")
+                     .arg(NameList(m_plan.Duplicates()));
+    if (!m_plan.SameName().isEmpty())
+        notes << QStringLiteral("Not extracted, another ticked entry has the same name: %1.")
+                     .arg(NameList(m_plan.SameName()));
+
+    if (!placer.Failed().isEmpty()) {
+        QString text =
+            placer.NotWritable()
+                ? QStringLiteral("Extracting files failed: folders in %1 are not writable.")
+                      .arg(dest)
+                : QStringLiteral("Extracting files failed.");
+        text += QStringLiteral("\nNot extracted: %1.").arg(NameList(placer.Failed()));
+        text += QStringLiteral("\n%1 written to %2.").arg(Entries(placer.Placed()), dest);
+        if (!notes.isEmpty())
+            text += QLatin1Char('\n') + notes.join(QLatin1Char('\n'));
+        Util::WriteLog(QStringLiteral("Extract files failed :") + dest + QLatin1Char(' ') + text);
+        ShowMessage(text);
+        return;
+    }
+    QString text =
+        QStringLiteral("Extract files successfully: %1 in %2.").arg(Entries(placer.Placed()), dest);
+    if (!notes.isEmpty())
+        text += QLatin1Char('\n') + notes.join(QLatin1Char('\n'));
+    Util::WriteLog(QStringLiteral("Extract files successfully :") + dest);
+    ShowFolderMessage(text, dest);
 }
 
 void CPage2::OnStopExtract()
 {
-    if (m_extractRunner) {
-        m_extractRunner->terminate();
-        m_retired.Add(std::move(m_extractRunner));
-    }
+    if (!m_extracting)
+        return;
     ++m_extractRun;
-    m_extracting = false;
-    setEnabled(true);
+    m_progress.hide();
+    if (!m_extractRunner) {
+        OnStopped();
+        return;
+    }
+    m_extractRunner->terminate();
+    // The staging folder goes once 7-Zip has ended, or it might write on.
+    m_stoppedRunner = std::move(m_extractRunner);
+    if (!m_stopWait) {
+        m_stopWait = new QTimer(this);
+        m_stopWait->setInterval(50);
+        connect(m_stopWait, &QTimer::timeout, this, [this]() {
+            if (m_stoppedRunner && !m_stoppedRunner->isFinished())
+                return;
+            m_stopWait->stop();
+            m_retired.Add(std::move(m_stoppedRunner));
+            OnStopped();
+        });
+    }
+    m_stopWait->start();
+}
+
+void CPage2::OnStopped()
+{
+    const QString dest = m_destination;
+    EndRun();
+    const QString text =
+        QStringLiteral("The extraction was stopped: 0 entries were written to %1, and the "
+                       "partly extracted copy was removed.")
+            .arg(dest);
+    Util::WriteLog(text);
+    ShowMessage(text);
 }

@@ -2,19 +2,25 @@
 
 #include "pages/shared/ItemBrowser.h"
 #include "runtime/extract/ExtractOutcome.h"
+#include "runtime/extract/ExtractPlan.h"
 #include "runtime/items/ImageListing.h"
 #include "runtime/items/ItemTree.h"
 #include "runtime/tools/RetiredRunners.h"
 #include "widgets/CProgressDialog.h"
 #include "widgets/ImageDialog.h"
 
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
 #include <QStringList>
 
 #include <memory>
 
 class CImageButton;
 class CRunCommandThread;
+class QLabel;
 class QMenu;
+class QTimer;
 class QTableWidget;
 class QTableWidgetItem;
 class QTreeWidget;
@@ -44,6 +50,10 @@ public:
     QMenu* TableMenu() const { return m_menu; }
     bool IsListing() const { return m_listing.IsRunning(); }
     bool IsExtracting() const { return m_extracting; }
+    // The entries ticked in any folder, in the order they were ticked.
+    QList<Item*> TickedItems() const;
+    // "2 entries ticked (1.5 KB)", or empty when nothing is ticked.
+    QString TickedText() const;
 
 public slots:
     virtual void OnLoadISO();
@@ -68,12 +78,38 @@ private slots:
 
 private:
     void SetButtonsEnabled(bool enabled);
-    QString CurrentFolderPrefix() const;
+    void OnCellChanged(QTableWidgetItem* cell);
+    void SetTicked(Item* item, bool ticked);
+    void ForgetTicks();
+    void ShowTicks();
+    void EndRun();
+    void OnStopped();
 
     QString m_imagePath;
     QString m_destination;
-    QString m_prefix;
-    QStringList m_selectedNames;
+    // The private folder beside the destination that 7-Zip writes into.
+    QString m_staging;
+    ExtractPlan m_plan;
+    bool m_replaceExisting = false;
+
+    // Ticks live with the Items, not the rows, so browsing keeps them.
+    struct Tick
+    {
+        quint64 order = 0;
+        int entries = 0;
+        qint64 bytes = 0;
+    };
+    QHash<Item*, Tick> m_ticks;
+    quint64 m_nextTick = 0;
+    int m_tickedEntries = 0;
+    qint64 m_tickedBytes = 0;
+    bool m_filling = false;
+    QLabel* m_tickedLabel = nullptr;
+    // The tick a row had before the clicks of a double-click toggled it:
+    // opening a folder gives it back.
+    Item* m_clickedItem = nullptr;
+    bool m_tickedBeforeClicks = false;
+    QElapsedTimer m_sinceClick;
 
     CImageButton* m_loadIso = nullptr;
     CImageButton* m_back = nullptr;
@@ -85,6 +121,10 @@ private:
 
     CProgressDialog m_progress;
     std::unique_ptr<CRunCommandThread> m_extractRunner;
+    // A stopped run, kept until its tool has ended so that its staging
+    // folder can go.
+    std::unique_ptr<CRunCommandThread> m_stoppedRunner;
+    QTimer* m_stopWait = nullptr;
     // Runners that were stopped or replaced, kept until they have ended.
     RetiredRunners m_retired;
     ExtractOutcome m_outcome;

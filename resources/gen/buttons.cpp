@@ -114,6 +114,10 @@ void addButtons(Catalog& c)
     addButton(c, "OK", ThreeUnderscore, QSize(92, 22), Kind::Primary, {"OK"});
     addButton(c, "NO", ThreeUnderscore, QSize(92, 22), Kind::Secondary, {"Cancel"});
     addButton(c, "Open-Folder", Three, QSize(90, 21), Kind::Secondary, {"Open Folder"});
+    // The three answers when an extraction meets the user's own files.
+    addButton(c, "Replace-All", Three, QSize(100, 21), Kind::Primary, {"Replace All"});
+    addButton(c, "Skip-Existing", Three, QSize(100, 21), Kind::Secondary, {"Skip Existing"});
+    addButton(c, "Cancel", Three, QSize(90, 21), Kind::Secondary, {"Cancel"});
     addStates(c, "Stop", {"1", "2", "3", "4"}, [](State s) {
         return button(QSize(73, 20), Kind::Secondary, s, {"Stop"}, glyph::stop);
     });

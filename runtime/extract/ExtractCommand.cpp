@@ -3,9 +3,10 @@
 #include "runtime/items/ItemPaths.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 ExtractCommand::ExtractCommand(const QString& image, const QString& dest, const QString& prefix,
-                               const QStringList& names)
+                               const QStringList& names, bool keepFirst)
 {
     // An absolute image path cannot be mistaken for a switch.
     m_arguments << QStringLiteral("x") << QFileInfo(image).absoluteFilePath()
@@ -16,14 +17,19 @@ ExtractCommand::ExtractCommand(const QString& image, const QString& dest, const 
                 // ...no search of every sub-folder for the same name (the
                 // switch "-r" would also extract a\x.txt for a ticked x.txt; a
                 // folder's contents come along without it)...
-                << QStringLiteral("-o") + dest
-                // ...and a name beginning with "-" or "@" is not a switch or a list file.
-                << QStringLiteral("--");
+                << QStringLiteral("-o") + dest;
+    if (keepFirst)
+        m_arguments << QStringLiteral("-aos");
+    m_arguments
+        // ...and a name beginning with "-" or "@" is not a switch or a list file.
+        << QStringLiteral("--");
     QStringList entries;
+    QSet<QString> seen;
     for (const QString& name : names) {
         const QString inImage = prefix + name;
-        if (entries.contains(inImage) || m_refused.contains(name))
+        if (seen.contains(inImage))
             continue;
+        seen.insert(inImage);
         if (!IsUsableItemPath(inImage)) {
             m_refused << name;
             continue;

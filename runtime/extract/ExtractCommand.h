@@ -9,9 +9,11 @@ class ExtractCommand final
 public:
     // image: the image file; dest: the folder chosen; prefix: the folder being
     // looked at inside the image, "\"-joined with a final "\" (empty at the
-    // root); names: the ticked rows' names in table order.
+    // root); names: the ticked rows' names in table order. keepFirst: of two
+    // entries with the same path in the image the first is kept ("-aos"),
+    // for a destination that holds nothing else.
     ExtractCommand(const QString& image, const QString& dest, const QString& prefix,
-                   const QStringList& names);
+                   const QStringList& names, bool keepFirst = false);
 
     // "x", the image, the switches, "-o"dest, "--", then prefix + name per
     // selected name with "/" separators.

@@ -50,9 +50,15 @@ void ExtractOutcome::AddLine(const QString& raw)
         m_errorLines << QStringLiteral("as archive");
         return;
     }
-    // An error text can follow a progress text on the same line.
+    // A line naming a processed entry ("- name", or a progress text ending in
+    // " - name") may hold any words: an entry called "ERROR: x" is no error.
+    if (trimmed.startsWith(QLatin1String("- ")))
+        return;
     const qsizetype at = raw.indexOf(QLatin1String("ERROR: "));
     if (at < 0)
+        return;
+    const qsizetype named = raw.indexOf(QLatin1String(" - "));
+    if (named >= 0 && named < at && raw.left(named).contains(QLatin1Char('%')))
         return;
     const QString line = raw.mid(at).trimmed();
     if (line.contains(QLatin1String("as archive"))) {
@@ -105,12 +111,14 @@ ExtractOutcome::Cause ExtractOutcome::Reason() const
         return NotStarted;
     if (m_ended && m_crashed)
         return Crashed;
+    // 7-Zip's exit code decides whether it failed (0: every entry was
+    // written); its error lines only tell why.
+    if (m_ended && m_exitCode == 0)
+        return m_missing.isEmpty() ? NoCause : Missing;
     const Cause fromLines = CauseOfLines(m_errorLines);
     if (fromLines != NoCause)
         return fromLines;
-    if (m_ended && m_exitCode != 0)
-        return ToolError;
-    if (!m_errorLines.isEmpty())
+    if ((m_ended && m_exitCode != 0) || !m_errorLines.isEmpty())
         return ToolError;
     if (!m_missing.isEmpty())
         return Missing;
@@ -155,6 +163,5 @@ QString ExtractOutcome::FailureMessage() const
         text += QStringLiteral("\nNot extracted completely: %1.").arg(NameList(m_failedEntries));
     else if (!m_missing.isEmpty())
         text += QStringLiteral("\nNot extracted: %1.").arg(NameList(m_missing));
-    text += QStringLiteral("\nWhat was written is left in the destination folder.");
     return text;
 }

@@ -32,6 +32,8 @@ void ImageListing::Start(const QString& imagePath)
                          {QStringLiteral("l"), image.absoluteFilePath()});
     m_entries = false;
     m_complete = false;
+    m_hasPending = false;
+    m_duplicates.clear();
     m_outcome = RunOutcome();
     m_tree.Clear();
     m_tree.rootName = image.fileName();
@@ -42,15 +44,42 @@ bool ImageListing::TakeLine(const QString& line)
 {
     if (m_complete)
         return false;
+    if (m_entries && m_hasPending && !ListingParser::IsSeparator(line) &&
+        !ListingParser::IsEntryLine(line)) {
+        QString rest = line;
+        if (rest.endsWith(QLatin1Char('\n')))
+            rest.chop(1);
+        m_pending.path += QLatin1Char('\r') + rest;
+        return false;
+    }
+    InsertPending();
     ListingParser::Line parsed = ListingParser::Parse(line);
     if (parsed.kind == ListingParser::Separator) {
         m_complete = m_entries;
         m_entries = !m_entries;
         return m_complete;
     }
-    if (m_entries && parsed.kind == ListingParser::Entry && (!m_take || m_take(parsed.item)))
-        m_tree.Insert(parsed.item);
+    if (m_entries && parsed.kind == ListingParser::Entry) {
+        m_pending = parsed.item;
+        m_hasPending = true;
+    }
     return false;
+}
+
+void ImageListing::InsertPending()
+{
+    if (!m_hasPending)
+        return;
+    m_hasPending = false;
+    Item& item = m_pending;
+    if (m_take && !m_take(item))
+        return;
+    if (m_tree.Insert(item))
+        return;
+    // A second entry of the same path; a folder listed after its contents is none.
+    const Item* present = m_tree.Find(item.path);
+    if (present && (!present->isDir || !item.isDir))
+        m_duplicates.insert(item.path);
 }
 
 QString ImageListing::FailureText() const

@@ -5,6 +5,7 @@
 #include "runtime/tools/RunOutcome.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -42,6 +43,8 @@ public:
     bool IsComplete() const { return m_complete; }
     // How the last run ended, once sigfinished() came.
     RunOutcome Outcome() const { return m_outcome; }
+    // Paths the listing named more than once (not folders listed twice).
+    const QSet<QString>& Duplicates() const { return m_duplicates; }
     // What to tell the user when the listing never completed.
     QString FailureText() const;
 
@@ -51,6 +54,7 @@ signals:
 
 private:
     void OnRunFinished();
+    void InsertPending();
 
     ItemTree& m_tree;
     Take m_take;
@@ -61,4 +65,9 @@ private:
     int m_run = 0;           // which run may deliver lines
     bool m_entries = false;  // between the two separator lines
     bool m_complete = false; // the closing separator came
+    // The last entry line, held until the next line shows that its name did
+    // not go on after a "\r" (the runner cuts lines there).
+    Item m_pending;
+    bool m_hasPending = false;
+    QSet<QString> m_duplicates;
 };

@@ -34,3 +34,21 @@ ListingParser::Line ListingParser::Parse(const QString& raw)
     result.kind = Entry;
     return result;
 }
+
+bool ListingParser::IsEntryLine(const QString& line)
+{
+    if (line.size() <= kNameFirst || line.at(kTimeLength) != QLatin1Char(' ') ||
+        line.at(kAttributesFirst + kAttributesLength) != QLatin1Char(' '))
+        return false;
+    const QString time = line.left(kTimeLength);
+    if (time.trimmed().isEmpty())
+        return true;
+    for (int i = 0; i < kTimeLength; ++i) {
+        const QChar c = time.at(i);
+        const bool digit = i != 4 && i != 7 && i != 10 && i != 13 && i != 16;
+        if (digit ? !c.isDigit()
+                  : c != QLatin1Char(i == 10 ? ' ' : (i == 13 || i == 16 ? ':' : '-')))
+            return false;
+    }
+    return true;
+}

@@ -33,4 +33,7 @@ public:
     // The line as the runner delivered it; what it means between separators.
     static Line Parse(const QString& line);
     static bool IsSeparator(const QString& line);
+    // Starts like an entry line: a date and time (or blanks) and the column
+    // gaps. A piece that does not is the rest of a name cut at a "\r".
+    static bool IsEntryLine(const QString& line);
 };

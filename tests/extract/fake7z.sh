@@ -4,6 +4,8 @@
 #   FAKE7Z_LISTING=file  "l" prints that file as its listing instead
 #   FAKE7Z_HOLD=n        with FAKE7Z_LISTING: waits n seconds before the
 #                        closing separator and the summary line
+#   FAKE7Z_CRASH=1       "x" writes part of a file into the -o folder and dies
+#                        of a segmentation fault
 #   FAKE7Z_SLOW=1        "x" writes part of a file into the -o folder, prints
 #                        progress the way 7zz does (backspaces) and then hangs
 case "$1" in
@@ -20,6 +22,13 @@ l)
     fi
     ;;
 x)
+    if [ -n "$FAKE7Z_CRASH" ]; then
+        for arg in "$@"; do
+            case "$arg" in -o*) out="${arg#-o}" ;; esac
+        done
+        mkdir -p "$out" && head -c 4096 /dev/zero > "$out/partial.bin"
+        kill -SEGV $$
+    fi
     if [ -n "$FAKE7Z_SLOW" ]; then
         for arg in "$@"; do
             case "$arg" in -o*) out="${arg#-o}" ;; esac

@@ -2,6 +2,7 @@
 #include "runtime/extract/ExtractCommand.h"
 #include "runtime/extract/ExtractMover.h"
 #include "runtime/extract/ExtractOutcome.h"
+#include "runtime/extract/ExtractPlacer.h"
 #include "runtime/extract/ExtractProgress.h"
 
 #include <QDir>
@@ -194,8 +195,18 @@ private slots:
             << 2 << int(ExtractOutcome::NotWritable) << QStringList{"empty"};
         QTest::newRow("unknown error with code")
             << QStringList{"Something odd"} << 7 << int(ExtractOutcome::ToolError) << QStringList{};
+        // 7-Zip's exit code decides; 0 means every entry was written.
         QTest::newRow("error line, code 0") << QStringList{"ERROR: Something odd : x"} << 0
-                                            << int(ExtractOutcome::ToolError) << QStringList{"x"};
+                                            << int(ExtractOutcome::NoCause) << QStringList{"x"};
+        QTest::newRow("entries named like errors")
+            << QStringList{"- ERROR: x : y.txt", "  50% 1 - ERROR: Data Error : z.txt",
+                           "Everything is Ok"}
+            << 0 << int(ExtractOutcome::NoCause) << QStringList{};
+        QTest::newRow("entries named like errors, then a real one")
+            << QStringList{"- ERROR: errno=28.txt", "  50% 1 - ERROR: errno=28.txt",
+                           "ERROR: Cannot open output file : errno=30 : Read-only file system "
+                           ": /tmp/out/a.txt"}
+            << 2 << int(ExtractOutcome::NotWritable) << QStringList{"a.txt"};
         Q_UNUSED(dest);
     }
 
@@ -319,6 +330,87 @@ private slots:
         QCOMPARE(mover.StayedNames(), QStringList({"secret"}));
         QVERIFY(QFile::exists(elsewhere.filePath(QStringLiteral("grub/secret"))));
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("secret"))));
+    }
+
+    // Placing a staged entry where the user already has something: never a
+    // folder for a file or a file for a folder, never through a link.
+    void placerMeetsTheUsersEntries_data()
+    {
+        QTest::addColumn<QString>("staged");   // "file" or "folder"
+        QTest::addColumn<QString>("existing"); // "file", "folder" or "link"
+        QTest::addColumn<bool>("replace");
+        QTest::addColumn<QString>("result"); // "placed", "replaced", "kept" or "failed"
+        QTest::newRow("file on file, replace") << "file"
+                                               << "file" << true << "replaced";
+        QTest::newRow("file on file, keep") << "file"
+                                            << "file" << false << "kept";
+        QTest::newRow("file on folder, replace") << "file"
+                                                 << "folder" << true << "failed";
+        QTest::newRow("folder on file, replace") << "folder"
+                                                 << "file" << true << "failed";
+        QTest::newRow("folder on a link to a folder, replace") << "folder"
+                                                               << "link" << true << "failed";
+        QTest::newRow("file on a link, replace") << "file"
+                                                 << "link" << true << "replaced";
+        QTest::newRow("folder on folder: merged") << "folder"
+                                                  << "folder" << true << "placed";
+        // Only what the user was asked about is replaced.
+        QTest::newRow("file on a file not asked about") << "file"
+                                                        << "new file" << true << "kept";
+    }
+
+    void placerMeetsTheUsersEntries()
+    {
+        QFETCH(QString, staged);
+        QFETCH(QString, existing);
+        QFETCH(bool, replace);
+        QFETCH(QString, result);
+        QTemporaryDir dir;
+        const QString staging = dir.filePath(QStringLiteral("dest/.staging"));
+        const QString dest = dir.filePath(QStringLiteral("dest"));
+        const QString outside = dir.filePath(QStringLiteral("outside"));
+        QVERIFY(IsoFixture::WriteFile(outside + QStringLiteral("/mine.txt"), "outside"));
+        if (staged == QLatin1String("file"))
+            QVERIFY(IsoFixture::WriteFile(staging + QStringLiteral("/x"), "image"));
+        else
+            QVERIFY(IsoFixture::WriteFile(staging + QStringLiteral("/x/inner.txt"), "image"));
+        const QString target = dest + QStringLiteral("/x");
+        if (existing.endsWith(QLatin1String("file")))
+            QVERIFY(IsoFixture::WriteFile(target, "user"));
+        else if (existing == QLatin1String("folder"))
+            QVERIFY(IsoFixture::WriteFile(target + QStringLiteral("/own.txt"), "user"));
+        else
+            QVERIFY(QFile::link(outside, target));
+
+        ExtractPlacer placer(staging, dest,
+                             replace ? ExtractPlacer::ReplaceExisting : ExtractPlacer::KeepExisting,
+                             {QStringLiteral("x")});
+        if (existing == QLatin1String("new file")) {
+            ExtractPlacer late(staging, dest, ExtractPlacer::ReplaceExisting, {});
+            late.Place(QStringLiteral("x"), QStringLiteral("x"));
+            QCOMPARE(late.Kept(), QStringList{"x"});
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("user"));
+            return;
+        }
+        placer.Place(QStringLiteral("x"), QStringLiteral("x"));
+        QCOMPARE(!placer.Replaced().isEmpty(), result == QLatin1String("replaced"));
+        QCOMPARE(!placer.Kept().isEmpty(), result == QLatin1String("kept"));
+        QCOMPARE(!placer.Failed().isEmpty(), result == QLatin1String("failed"));
+        // Whatever happened, nothing outside changed and the user's own file
+        // in a folder stays.
+        QCOMPARE(IsoFixture::TreeEntries(outside), QStringList{"mine.txt"});
+        if (existing == QLatin1String("folder"))
+            QVERIFY(QFileInfo::exists(target + QStringLiteral("/own.txt")));
+        if (result == QLatin1String("placed"))
+            QVERIFY(QFileInfo::exists(target + QStringLiteral("/inner.txt")));
+        if (result == QLatin1String("replaced")) {
+            QVERIFY(!QFileInfo(target).isSymLink());
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("image"));
+        }
     }
 };
 

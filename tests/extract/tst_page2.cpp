@@ -29,9 +29,24 @@
 
 #include <unistd.h>
 
+using Files = QMap<QString, QString>;
+
 namespace {
 
-const QString kSuccess = QStringLiteral("Extract files successfully.");
+const QString kSuccess = QStringLiteral("Extract files successfully: ");
+
+// One message, a success that says how many entries went where.
+bool OneSuccess(const QStringList& texts, int entries, const QString& dest)
+{
+    const QString expected =
+        kSuccess +
+        (entries == 1 ? QStringLiteral("1 entry") : QStringLiteral("%1 entries").arg(entries)) +
+        QStringLiteral(" in ") + dest + QLatin1Char('.');
+    if (texts.size() == 1 && texts.at(0) == expected)
+        return true;
+    qWarning("expected \"%s\", got \"%s\"", qPrintable(expected), qPrintable(texts.join('|')));
+    return false;
+}
 constexpr int kWaitMs = 60000;
 
 QString FakeSevenZip()
@@ -82,6 +97,9 @@ private:
     QTemporaryDir m_fixtures;
     QString m_source; // the standard tree
     QString m_image;  // it as Rock Ridge + Joliet image
+    QString m_links;  // Rock Ridge + Joliet with symbolic links
+    QString m_odd;    // Rock Ridge only: a carriage return and "ERROR: " in names
+    QString m_twice;  // two entries of the same path
     std::unique_ptr<TestEnv> m_env;
 
     static QTableWidget* Table(CPage2& page) { return page.findChild<QTableWidget*>("list"); }
@@ -192,6 +210,27 @@ private:
         return paths;
     }
 
+    // Browses to the entry's folder from the top node and ticks it there.
+    static bool TickPath(CPage2& page, const QString& path)
+    {
+        ClickNode(Tree(page), Tree(page)->topLevelItem(0));
+        QStringList parts = path.split(QLatin1Char('\\'));
+        const QString name = parts.takeLast();
+        for (const QString& folder : parts) {
+            if (!OpenFolder(Table(page), folder))
+                return false;
+        }
+        return Tick(Table(page), name);
+    }
+
+    static QString LinkText(const QString& path)
+    {
+        char buffer[4096];
+        const ssize_t length =
+            ::readlink(QFile::encodeName(path).constData(), buffer, sizeof buffer);
+        return length < 0 ? QString() : QFile::decodeName(QByteArray(buffer, int(length)));
+    }
+
     // Presses "extract" with dest as the folder dialog's answer and waits
     // for the run to end.
     static bool Extract(CPage2& page, ScriptedPrompter& user, const QString& dest)
@@ -246,6 +285,39 @@ private slots:
         QVERIFY2(IsoFixture::MakeImage(m_source, m_image,
                                        {QStringLiteral("-R"), QStringLiteral("-J")}, &error),
                  qPrintable(error));
+
+        const QString links = m_fixtures.filePath(QStringLiteral("links"));
+        QVERIFY(IsoFixture::WriteFile(links + QStringLiteral("/target.txt"), "the target\n"));
+        QVERIFY(QDir().mkpath(links + QStringLiteral("/d")));
+        QVERIFY(QFile::link(QStringLiteral("target.txt"), links + QStringLiteral("/lnk")));
+        QVERIFY(QFile::link(QStringLiteral("../target.txt"), links + QStringLiteral("/d/rel")));
+        QVERIFY(QFile::link(QStringLiteral("/etc/hostname"), links + QStringLiteral("/abs")));
+        m_links = m_fixtures.filePath(QStringLiteral("links.iso"));
+        QVERIFY2(IsoFixture::MakeImage(links, m_links, {QStringLiteral("-R"), QStringLiteral("-J")},
+                                       &error),
+                 qPrintable(error));
+
+        const QString odd = m_fixtures.filePath(QStringLiteral("odd"));
+        for (const char* name : {"d/a\rb.txt", "d/yy.txt", "d/zz.txt", "ERROR: x : y.txt"})
+            QVERIFY(IsoFixture::WriteFile(odd + QLatin1Char('/') + QString::fromUtf8(name),
+                                          QByteArray(name) + '\n'));
+        m_odd = m_fixtures.filePath(QStringLiteral("odd.iso"));
+        QVERIFY2(IsoFixture::MakeImage(odd, m_odd, {QStringLiteral("-R")}, &error),
+                 qPrintable(error));
+
+        // An image made by hand: the second file's name changed into the first's.
+        const QString twice = m_fixtures.filePath(QStringLiteral("twice"));
+        QVERIFY(IsoFixture::WriteFile(twice + QStringLiteral("/d/same.txt"), "first\n"));
+        QVERIFY(IsoFixture::WriteFile(twice + QStringLiteral("/d/samf.txt"), "second\n"));
+        const QString made = m_fixtures.filePath(QStringLiteral("twice-made.iso"));
+        QVERIFY2(IsoFixture::MakeImage(twice, made, {QStringLiteral("-R")}, &error),
+                 qPrintable(error));
+        QFile madeFile(made);
+        QVERIFY(madeFile.open(QIODevice::ReadOnly));
+        QByteArray bytes = madeFile.readAll();
+        bytes.replace("SAMF.TXT", "SAME.TXT").replace("samf.txt", "same.txt");
+        m_twice = m_fixtures.filePath(QStringLiteral("twice.iso"));
+        QVERIFY(IsoFixture::WriteFile(m_twice, bytes));
     }
 
     void init()
@@ -254,6 +326,7 @@ private slots:
         qunsetenv("FAKE7Z_LISTING");
         qunsetenv("FAKE7Z_SLOW");
         qunsetenv("FAKE7Z_HOLD");
+        qunsetenv("FAKE7Z_CRASH");
     }
 
     void cleanup()
@@ -445,7 +518,7 @@ private slots:
         const QString dest = m_env->Scratch() + QStringLiteral("/out");
         QVERIFY(QDir().mkpath(dest));
         QVERIFY(Extract(*page, user, dest));
-        QCOMPARE(user.Texts(), QStringList{kSuccess});
+        QVERIFY(OneSuccess(user.Texts(), 20, dest));
         QCOMPARE(user.Asked(ScriptedPrompter::Kind::FolderMessage).at(0).folder, dest);
         QCOMPARE(IsoFixture::CompareTrees(m_source, dest), QString());
         QVERIFY(!page->Progress().isVisible());
@@ -464,7 +537,7 @@ private slots:
             QVERIFY2(Tick(table, name), qPrintable(name));
         const QString dest = m_env->Scratch() + QStringLiteral("/out");
         QVERIFY(Extract(*page, user, dest));
-        QCOMPARE(user.Texts(), QStringList{kSuccess});
+        QVERIFY(OneSuccess(user.Texts(), 8, dest));
         // Only the ticked entries: the root's grub.cfg, not boot/grub/grub.cfg too.
         QCOMPARE(IsoFixture::TreeEntries(dest),
                  QStringList({"-dash.txt", "docs/", "docs/a b/", "docs/a b/c.txt", "empty/",
@@ -488,7 +561,7 @@ private slots:
         QVERIFY(Tick(table, QStringLiteral("i386-pc")));
         const QString dest = m_env->Scratch() + QStringLiteral("/out");
         QVERIFY(Extract(*page, user, dest));
-        QCOMPARE(user.Texts(), QStringList{kSuccess});
+        QVERIFY(OneSuccess(user.Texts(), 4, dest));
         QCOMPARE(IsoFixture::TreeEntries(dest),
                  QStringList({"grub.cfg", "i386-pc/", "i386-pc/empty/", "i386-pc/normal.mod"}));
         QVERIFY(!QFileInfo::exists(dest + QStringLiteral("/boot")));
@@ -500,26 +573,221 @@ private slots:
                  QString());
     }
 
-    void aTakenNameStaysBelowItsFolder()
+    // What the destination holds before and after an extraction, what the
+    // user is asked and what the user is told. Files are given as their
+    // bytes; "->x" is a link to x.
+    void userFilesAndOutcomes_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QStringList>("ticks");
+        QTest::addColumn<Files>("before");
+        QTest::addColumn<int>("answer"); // -2: no question expected
+        QTest::addColumn<QStringList>("tree");
+        QTest::addColumn<Files>("after");
+        QTest::addColumn<QStringList>("told"); // the message starts with the first, holds the rest
+
+        const QString own = QStringLiteral("the user's own");
+        const QString grub = QStringLiteral("set timeout=5\nmenuentry \"Orvane\" {}\n");
+        const Files taken{{"readme.txt", own}, {"boot/grub/grub.cfg", own}};
+        const QStringList bootTree{"boot/",
+                                   "boot/grub/",
+                                   "boot/grub/fonts/",
+                                   "boot/grub/fonts/unicode.pf2",
+                                   "boot/grub/grub.cfg",
+                                   "boot/grub/i386-pc/",
+                                   "boot/grub/i386-pc/empty/",
+                                   "boot/grub/i386-pc/normal.mod",
+                                   "boot/kernel.bin",
+                                   "readme.txt"};
+        QTest::newRow("existing files, skip")
+            << "standard" << QStringList{"readme.txt", "boot"} << taken << 1 << bootTree << taken
+            << QStringList{"Extract files successfully: 6 entries in",
+                           "Kept as they were:", "readme.txt", "boot/grub/grub.cfg"};
+        QTest::newRow("existing files, replace all")
+            << "standard" << QStringList{"readme.txt", "boot"} << taken << 0 << bootTree
+            << Files{{"readme.txt", "Read me first.\n"}, {"boot/grub/grub.cfg", grub}}
+            << QStringList{"Extract files successfully: 8 entries in", "Replaced:", "readme.txt",
+                           "boot/grub/grub.cfg"};
+        QTest::newRow("existing files, cancel")
+            << "standard" << QStringList{"readme.txt", "boot"} << taken << 2
+            << QStringList{"boot/", "boot/grub/", "boot/grub/grub.cfg", "readme.txt"} << taken
+            << QStringList{};
+        QTest::newRow("a taken name in a sub-folder: nothing misplaced")
+            << "standard" << QStringList{"boot\\grub\\grub.cfg", "boot\\grub\\fonts"}
+            << Files{{"grub.cfg", own}} << 1
+            << QStringList{"fonts/", "fonts/unicode.pf2", "grub.cfg"} << Files{{"grub.cfg", own}}
+            << QStringList{"Extract files successfully: 2 entries in",
+                           "Kept as they were: grub.cfg"};
+        QTest::newRow("a link of the user's is replaced, not followed")
+            << "standard" << QStringList{"readme.txt"} << Files{{"readme.txt", "->../victim.txt"}}
+            << 0 << QStringList{"readme.txt"} << Files{{"readme.txt", "Read me first.\n"}}
+            << QStringList{"Extract files successfully: 1 entry in", "Replaced: readme.txt"};
+        QTest::newRow("ticks in two folders")
+            << "standard" << QStringList{"readme.txt", "boot\\kernel.bin"} << Files{} << -2
+            << QStringList{"kernel.bin", "readme.txt"} << Files{}
+            << QStringList{"Extract files successfully: 2 entries in"};
+        QTest::newRow("two ticked entries of the same name")
+            << "standard" << QStringList{"grub.cfg", "boot\\grub\\grub.cfg"} << Files{} << -2
+            << QStringList{"grub.cfg"} << Files{{"grub.cfg", "# not the one in boot/grub\n"}}
+            << QStringList{"Extract files successfully: 1 entry in",
+                           "another ticked entry has the same name: boot/grub/grub.cfg"};
+        QTest::newRow("the image holds a name twice")
+            << "twice" << QStringList{"d"} << Files{} << -2 << QStringList{"d/", "d/same.txt"}
+            << Files{{"d/same.txt", "first\n"}}
+            << QStringList{"Extract files successfully:", "more than one entry named d/same.txt"};
+        QTest::newRow("a name holding ERROR: is no error")
+            << "odd" << QStringList{"ERROR: x : y.txt"} << Files{} << -2
+            << QStringList{"ERROR: x : y.txt"} << Files{{"ERROR: x : y.txt", "ERROR: x : y.txt\n"}}
+            << QStringList{"Extract files successfully: 1 entry in"};
+        QTest::newRow("links come out as links")
+            << "links" << QStringList{"lnk", "abs", "d", "target.txt"} << Files{} << -2
+            << QStringList{"abs", "d/", "d/rel", "lnk", "target.txt"}
+            << Files{{"lnk", "->target.txt"},
+                     {"abs", "->/etc/hostname"},
+                     {"d/rel", "->../target.txt"},
+                     {"target.txt", "the target\n"}}
+            << QStringList{"Extract files successfully: 5 entries in"};
+    }
+
+    void userFilesAndOutcomes()
+    {
+        QFETCH(QString, image);
+        QFETCH(QStringList, ticks);
+        QFETCH(Files, before);
+        QFETCH(int, answer);
+        QFETCH(QStringList, tree);
+        QFETCH(Files, after);
+        QFETCH(QStringList, told);
+
+        const QString dest = m_env->Scratch() + QStringLiteral("/out");
+        const QString victim = m_env->Scratch() + QStringLiteral("/victim.txt");
+        QVERIFY(IsoFixture::WriteFile(victim, "outside"));
+        QVERIFY(QDir().mkpath(dest));
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            const QString path = dest + QLatin1Char('/') + it.key();
+            if (it.value().startsWith(QStringLiteral("->"))) {
+                QDir().mkpath(QFileInfo(path).absolutePath());
+                QVERIFY(QFile::link(it.value().mid(2), path));
+            } else {
+                QVERIFY(IsoFixture::WriteFile(path, it.value().toUtf8()));
+            }
+        }
+        const QMap<QString, QString> images{
+            {"standard", m_image}, {"links", m_links}, {"odd", m_odd}, {"twice", m_twice}};
+
+        ScriptedPrompter user;
+        auto page = MakePage();
+        QVERIFY(Load(*page, user, images.value(image)));
+        user.ClearLog();
+        for (const QString& tick : ticks)
+            QVERIFY2(TickPath(*page, tick), qPrintable(tick));
+        if (answer != -2)
+            user.AnswerChoose(answer);
+        QVERIFY(Extract(*page, user, dest));
+
+        const QList<ScriptedPrompter::Question> asked = user.Asked(ScriptedPrompter::Kind::Choose);
+        QCOMPARE(asked.size(), answer == -2 ? 0 : 1);
+        if (answer != -2) {
+            QCOMPARE(asked.at(0).choices, QStringList({"Replace-All", "Skip-Existing", "Cancel"}));
+            for (auto it = before.cbegin(); it != before.cend(); ++it)
+                QVERIFY2(asked.at(0).text.contains(it.key()), qPrintable(asked.at(0).text));
+        }
+        // Nothing else is left in the destination: no staging folder, no
+        // copies below folder paths.
+        QCOMPARE(IsoFixture::TreeEntries(dest), tree);
+        for (auto it = after.cbegin(); it != after.cend(); ++it) {
+            const QString path = dest + QLatin1Char('/') + it.key();
+            if (it.value().startsWith(QStringLiteral("->"))) {
+                QVERIFY2(QFileInfo(path).isSymLink(), qPrintable(it.key()));
+                QCOMPARE(LinkText(path), it.value().mid(2));
+                continue;
+            }
+            QVERIFY2(!QFileInfo(path).isSymLink(), qPrintable(it.key()));
+            QFile file(path);
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(it.key()));
+            QCOMPARE(QString::fromUtf8(file.readAll()), it.value());
+        }
+        QFile outside(victim);
+        QVERIFY(outside.open(QIODevice::ReadOnly));
+        QCOMPARE(outside.readAll(), QByteArray("outside"));
+
+        if (told.isEmpty()) {
+            QVERIFY(user.Texts().isEmpty());
+            return;
+        }
+        QCOMPARE(user.Texts().size(), 1);
+        const QString message = user.Texts().at(0);
+        QVERIFY2(message.startsWith(told.at(0)), qPrintable(message));
+        for (const QString& part : told.mid(1))
+            QVERIFY2(message.contains(part), qPrintable(message));
+        QVERIFY2(message.contains(dest), qPrintable(message));
+        QVERIFY(user.Asked(ScriptedPrompter::Kind::FolderMessage).size() == 1);
+    }
+
+    // A carriage return inside a name: the name is kept whole and the rows
+    // after it in its folder are all shown.
+    void carriageReturnInAName()
+    {
+        ScriptedPrompter user;
+        auto page = MakePage();
+        QVERIFY(Load(*page, user, m_odd));
+        QVERIFY(OpenFolder(Table(*page), QStringLiteral("d")));
+        QStringList names = RowNames(Table(*page));
+        names.sort();
+        QCOMPARE(names, QStringList({"a\rb.txt", "yy.txt", "zz.txt"}));
+    }
+
+    // Ticks stay while the user browses; the page says how much is ticked.
+    void ticksAreKept()
     {
         ScriptedPrompter user;
         auto page = MakePage();
         QVERIFY(Load(*page, user, m_image));
-        QTableWidget* table = Table(*page);
-        QVERIFY(OpenFolder(table, QStringLiteral("boot")));
-        QVERIFY(OpenFolder(table, QStringLiteral("grub")));
-        QVERIFY(Tick(table, QStringLiteral("grub.cfg")));
-        QVERIFY(Tick(table, QStringLiteral("fonts")));
+        QLabel* ticked = page->findChild<QLabel*>(QStringLiteral("ticked"));
+        QVERIFY(ticked);
+        QCOMPARE(ticked->text(), QString());
+        QVERIFY(!ticked->isVisible());
+        QVERIFY(Tick(Table(*page), QStringLiteral("readme.txt")));
+        QVERIFY(OpenFolder(Table(*page), QStringLiteral("boot")));
+        QVERIFY(Tick(Table(*page), QStringLiteral("grub")));
+        ClickNode(Tree(*page), Tree(*page)->topLevelItem(0));
+        const int readme = RowOf(Table(*page), QStringLiteral("readme.txt"));
+        QCOMPARE(Table(*page)->item(readme, 0)->checkState(), Qt::Checked);
+        // Opening a folder by double-clicking it does not tick it.
+        const int boot = RowOf(Table(*page), QStringLiteral("boot"));
+        QCOMPARE(Table(*page)->item(boot, 0)->checkState(), Qt::Unchecked);
+        QVERIFY(OpenFolder(Table(*page), QStringLiteral("boot")));
+        QCOMPARE(Table(*page)->item(RowOf(Table(*page), QStringLiteral("grub")), 0)->checkState(),
+                 Qt::Checked);
+        // readme.txt, and grub with its 7 entries.
+        QCOMPARE(ticked->text(),
+                 QStringLiteral("2 ticked, 8 entries in all (%1)")
+                     .arg(Util::SizeText(15 + QFileInfo(m_source + "/boot/grub/grub.cfg").size() +
+                                         3000 + 1500)));
+        QVERIFY(ticked->isVisible());
+        QString dir = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            dir = QStringLiteral(ORVANE_BUILD_DIR);
+        const QString shot = dir + QStringLiteral("/extract-page-ticked.png");
+        QVERIFY(page->grab().save(shot));
+        qInfo("screenshot: %s", qPrintable(shot));
+    }
+
+    void sevenZipCrashes()
+    {
+        qputenv("FAKE7Z_CRASH", "1");
+        ToolPaths::SetOverride(ToolPaths::SevenZip, FakeSevenZip());
+        ScriptedPrompter user;
+        auto page = MakePage();
+        QVERIFY(Load(*page, user, m_image));
+        QVERIFY(Tick(Table(*page), QStringLiteral("data")));
         const QString dest = m_env->Scratch() + QStringLiteral("/out");
-        QVERIFY(IsoFixture::WriteFile(dest + QStringLiteral("/grub.cfg"), "the user's own"));
         QVERIFY(Extract(*page, user, dest));
-        QCOMPARE(user.Texts(), QStringList{kSuccess});
-        QCOMPARE(IsoFixture::TreeEntries(dest),
-                 QStringList({"boot/", "boot/grub/", "boot/grub/grub.cfg", "fonts/",
-                              "fonts/unicode.pf2", "grub.cfg"}));
-        QFile own(dest + QStringLiteral("/grub.cfg"));
-        QVERIFY(own.open(QIODevice::ReadOnly));
-        QCOMPARE(own.readAll(), QByteArray("the user's own"));
+        QCOMPARE(user.Texts(),
+                 QStringList{QStringLiteral("Extracting files failed: 7-Zip stopped "
+                                            "unexpectedly.\nNothing was written to %1.")
+                                 .arg(dest)});
+        QCOMPARE(IsoFixture::TreeEntries(dest), QStringList());
     }
 
     void extractFromTheMenu()
@@ -535,7 +803,7 @@ private slots:
         user.AnswerOpenDirectory(dest);
         page->TableMenu()->actions().at(0)->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!page->IsExtracting(), kWaitMs);
-        QCOMPARE(user.Texts(), QStringList{kSuccess});
+        QVERIFY(OneSuccess(user.Texts(), 1, dest));
         QCOMPARE(IsoFixture::TreeEntries(dest), QStringList{"readme.txt"});
     }
 
@@ -616,7 +884,7 @@ private slots:
         QVERIFY(Tick(table, QStringLiteral("fonts")));
         const QString dest = m_env->Scratch() + QStringLiteral("/out");
         QVERIFY(Extract(*page, user, dest));
-        QCOMPARE(user.Texts(), QStringList{kSuccess});
+        QVERIFY(OneSuccess(user.Texts(), 2, dest));
         QCOMPARE(IsoFixture::CompareEntries(m_source + QStringLiteral("/boot/grub/fonts"),
                                             dest + QStringLiteral("/fonts")),
                  QString());
@@ -673,7 +941,10 @@ private slots:
         QVERIFY(Extract(*page, user, dest));
         QCOMPARE(user.Texts().size(), 4);
         QVERIFY(user.Texts().at(2).contains(QStringLiteral("outside the destination")));
-        QCOMPARE(user.Texts().at(3), kSuccess);
+        QVERIFY(OneSuccess(user.Texts().mid(3), 1, dest));
+        // The refusal names every refused row, the one without a name too.
+        QVERIFY2(user.Texts().at(2).contains(QStringLiteral("../evil.txt, (no name).")),
+                 qPrintable(user.Texts().at(2)));
         QCOMPARE(IsoFixture::TreeEntries(parent), QStringList({"out/", "out/readme.txt"}));
     }
 
@@ -758,7 +1029,8 @@ private slots:
         QVERIFY2(message.startsWith(QStringLiteral("Extracting files failed: the image is "
                                                    "damaged or incomplete")),
                  qPrintable(message));
-        QVERIFY(!user.Texts().contains(kSuccess));
+        QVERIFY(!user.Texts().join(QLatin1Char('|')).contains(kSuccess));
+        QVERIFY(message.contains(QStringLiteral("Nothing was written to ") + dest));
         QVERIFY(user.Asked(ScriptedPrompter::Kind::FolderMessage).isEmpty());
     }
 
@@ -782,10 +1054,10 @@ private slots:
         QVERIFY(Tick(Table(*page), QStringLiteral("boot")));
         QVERIFY(Extract(*page, user, dest));
         QFile::setPermissions(dest, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QCOMPARE(user.Texts().size(), 1);
-        QVERIFY2(user.Texts().at(0).startsWith(QStringLiteral(
-                     "Extracting files failed: the destination folder cannot be written to.")),
-                 qPrintable(user.Texts().at(0)));
+        QCOMPARE(user.Texts(), QStringList{QStringLiteral("Cannot extract into %1: the folder is "
+                                                          "not writable.")
+                                               .arg(dest)});
+        QVERIFY(!page->IsExtracting());
     }
 
     void destinationFull()
@@ -827,16 +1099,22 @@ private slots:
 
         page->Progress().OnBtnCancel();
         QVERIFY(!page->Progress().isVisible());
-        QVERIFY(!page->IsExtracting());
+        // The partial file goes with its staging folder once 7-Zip has ended;
+        // the user is told that, and that nothing was written.
+        QTRY_VERIFY_WITH_TIMEOUT(!page->IsExtracting(), kWaitMs);
         QVERIFY(page->isEnabled());
-        QTest::qWait(300);
-        QVERIFY(user.Texts().isEmpty());
-        QCOMPARE(IsoFixture::TreeEntries(dest), QStringList{"partial.bin"});
+        QCOMPARE(user.Texts(),
+                 QStringList{QStringLiteral("The extraction was stopped: 0 entries were written to "
+                                            "%1, and the partly extracted copy was removed.")
+                                 .arg(dest)});
+        QCOMPARE(IsoFixture::TreeEntries(dest), QStringList());
         // A new extraction works after a stopped one.
         qunsetenv("FAKE7Z_SLOW");
+        user.ClearLog();
         QVERIFY(Tick(Table(*page), QStringLiteral("readme.txt")));
         QVERIFY(Extract(*page, user, dest));
-        QCOMPARE(user.Texts(), QStringList{kSuccess});
+        // "data" is still ticked: data, data/random.bin and readme.txt.
+        QVERIFY(OneSuccess(user.Texts(), 3, dest));
     }
 
     // While a new listing runs, the views hold nothing of the old image.
@@ -918,6 +1196,26 @@ private slots:
         const qint64 allowedMs = 3 * toolMs + 3000;
 #endif
         QVERIFY2(listMs < allowedMs, "the listing is much slower than 7-Zip itself");
+
+        // Extracting the whole folder costs about what 7-Zip needs for it:
+        // the folder is named to 7-Zip as one entry and moved in with one rename.
+        const QString raw = m_env->Scratch() + QStringLiteral("/raw");
+        timer.restart();
+        sevenZip.start(QStringLiteral("7zz"),
+                       {QStringLiteral("x"), image, QStringLiteral("-y"),
+                        QStringLiteral("-o") + raw, QStringLiteral("files")});
+        QVERIFY(sevenZip.waitForFinished(kWaitMs * 5));
+        const qint64 toolExtractMs = timer.elapsed();
+        ClickNode(Tree(*page), Tree(*page)->topLevelItem(0));
+        QVERIFY(Tick(Table(*page), QStringLiteral("files")));
+        const QString dest = m_env->Scratch() + QStringLiteral("/out");
+        timer.restart();
+        QVERIFY(Extract(*page, user, dest));
+        const qint64 extractMs = timer.elapsed();
+        QVERIFY(OneSuccess(user.Texts(), 50001, dest));
+        qInfo("7zz x: %lld ms; page extraction: %lld ms", toolExtractMs, extractMs);
+        QVERIFY2(extractMs < 2 * toolExtractMs + allowedMs,
+                 "the extraction is much slower than 7-Zip itself");
     }
 
     // The page inside the home window with a real image, a folder open and

@@ -1,3 +1,4 @@
+#include "runtime/items/ImageListing.h"
 #include "runtime/items/Item.h"
 #include "runtime/items/ItemPaths.h"
 #include "runtime/items/ItemTree.h"
@@ -411,6 +412,58 @@ private slots:
         const QStringList tree = ListThroughReads(output, cuts);
         QCOMPARE(tree.size(), 3001);
         QCOMPARE(tree, ListThroughReads(output, {}));
+    }
+
+    // The runner cuts lines at "\r": a name holding one arrives in pieces,
+    // and the listing puts it together again; the rows after it stay.
+    void carriageReturnsInNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("listed");
+        QTest::newRow("one") << QStringLiteral("d/a\rb.txt") << QStringLiteral("d\\a\rb.txt");
+        // The runner drops the empty piece between two: the rows after it stay.
+        QTest::newRow("two") << QStringLiteral("d/a\r\rb.txt") << QStringLiteral("d\\a\rb.txt");
+        // A trailing one is a line end to the runner.
+        QTest::newRow("at the end") << QStringLiteral("d/ab.txt\r") << QStringLiteral("d\\ab.txt");
+        QTest::newRow("rest looks like a line start")
+            << QStringLiteral("d/x\r2024-05-01 10:20:30 ..... y")
+            << QStringLiteral("d\\x\r2024-05-01 10:20:30 ..... y");
+    }
+
+    void carriageReturnsInNames()
+    {
+        QFETCH(QString, name);
+        const QString sep =
+            QStringLiteral("------------------- ----- ------------ ------------  ----");
+        const QStringList lines{
+            sep, DirLine("d"), FileLine(name), FileLine("d/yy.txt"), FileLine("d/zz.txt"), sep};
+        ItemTree tree;
+        ImageListing listing(tree);
+        bool complete = false;
+        LineSplitter splitter; // fed line by line, as the runner reads
+        for (const QString& line : lines) {
+            for (const QString& piece : splitter.Feed((line + QLatin1Char('\n')).toUtf8()))
+                complete |= listing.TakeLine(piece);
+        }
+        QVERIFY(complete);
+        QStringList names;
+        for (const Item& child : tree.Find(QStringLiteral("d"))->children)
+            names << child.path;
+        QFETCH(QString, listed);
+        QCOMPARE(names, QStringList({listed, "d\\yy.txt", "d\\zz.txt"}));
+        QVERIFY(listing.Duplicates().isEmpty());
+    }
+
+    // A path listed twice is remembered; a folder listed after its contents is not.
+    void pathsListedTwice()
+    {
+        const QString sep = QStringLiteral("-------------------");
+        ItemTree tree;
+        ImageListing listing(tree);
+        for (const QString& line : {sep, FileLine("d/same.txt"), DirLine("d"),
+                                    FileLine("d/same.txt"), FileLine("e"), DirLine("e"), sep})
+            listing.TakeLine(line);
+        QCOMPARE(listing.Duplicates(), QSet<QString>({"d\\same.txt", "e"}));
     }
 
     // 50,000 files in one folder (its time is measured in bench/).

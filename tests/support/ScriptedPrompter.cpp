@@ -22,6 +22,8 @@ QString ScriptedPrompter::KindName(Kind kind)
         return QStringLiteral("AskWithImage");
     case Kind::Ask:
         return QStringLiteral("Ask");
+    case Kind::Choose:
+        return QStringLiteral("Choose");
     case Kind::PictureNotice:
         return QStringLiteral("PictureNotice");
     case Kind::AskName:
@@ -50,6 +52,9 @@ QString ScriptedPrompter::Question::Describe() const
     case Kind::Ask:
     case Kind::AskName:
         details << text;
+        break;
+    case Kind::Choose:
+        details << text << choices.join(QLatin1Char(','));
         break;
     case Kind::FolderMessage:
         details << text << folder;
@@ -96,6 +101,11 @@ ScriptedPrompter& ScriptedPrompter::AnswerAskWithImage(int result)
 ScriptedPrompter& ScriptedPrompter::AnswerAsk(bool yes)
 {
     return Plan(Kind::Ask, Answer{yes, yes ? 1 : 0, {}});
+}
+
+ScriptedPrompter& ScriptedPrompter::AnswerChoose(int index)
+{
+    return Plan(Kind::Choose, Answer{true, index, {}});
 }
 
 ScriptedPrompter& ScriptedPrompter::AnswerName(const QString& typed)
@@ -245,6 +255,17 @@ bool ScriptedPrompter::Ask(const QString& text)
     Record(question);
     Answer answer;
     return Take(question, &answer) && answer.accepted;
+}
+
+int ScriptedPrompter::Choose(const QString& text, const QStringList& choices)
+{
+    Question question;
+    question.kind = Kind::Choose;
+    question.text = text;
+    question.choices = choices;
+    Record(question);
+    Answer answer;
+    return Take(question, &answer) ? answer.number : -1;
 }
 
 void ScriptedPrompter::PictureNotice(const QString& picture, int okY)

@@ -31,6 +31,7 @@ public:
         FolderMessage,
         AskWithImage,
         Ask,
+        Choose,
         PictureNotice,
         AskName,
         OpenFile,
@@ -44,11 +45,12 @@ public:
     struct Question
     {
         Kind kind = Kind::Message;
-        QString text;             // Message, FolderMessage and Ask; AskName: the name offered
-        QString picture;          // AskWithImage, PictureNotice
-        QString folder;           // FolderMessage
-        QString filter;           // OpenFile, SaveFile
-        int okY = 0;              // PictureNotice
+        QString text;        // Message, FolderMessage, Ask and Choose; AskName: the name offered
+        QStringList choices; // Choose
+        QString picture;     // AskWithImage, PictureNotice
+        QString folder;      // FolderMessage
+        QString filter;      // OpenFile, SaveFile
+        int okY = 0;         // PictureNotice
         QPointer<QWidget> parent; // the file and folder dialogs
         // One line, e.g. "FolderMessage: Extract files successfully. | /tmp/out".
         QString Describe() const;
@@ -63,6 +65,8 @@ public:
     // is the user cancelling that dialog.
     ScriptedPrompter& AnswerAskWithImage(int result);
     ScriptedPrompter& AnswerAsk(bool yes);
+    // The index of the choice pressed; -1 closes the dialog.
+    ScriptedPrompter& AnswerChoose(int index);
     ScriptedPrompter& AnswerName(const QString& typed); // confirmed; trimmed like the real prompt
     ScriptedPrompter& CancelName();
     ScriptedPrompter& AnswerOpenFile(const QString& path);
@@ -95,6 +99,7 @@ public:
     void FolderMessage(const QString& text, const QString& folder) override;
     int AskWithImage(const QString& picture) override;
     bool Ask(const QString& text) override;
+    int Choose(const QString& text, const QStringList& choices) override;
     void PictureNotice(const QString& picture, int okY) override;
     bool AskName(const QString& currentName, QString* newName) override;
     QString OpenFile(QWidget* parent, const QString& filter) override;

@@ -1,5 +1,6 @@
 #include "tests/support/Clicks.h"
 #include "tests/widgets/ModalDriver.h"
+#include "widgets/CChoiceDialog.h"
 #include "widgets/CImageButton.h"
 #include "widgets/CInputDialog.h"
 #include "widgets/CProgressDialog.h"
@@ -15,6 +16,8 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
@@ -136,7 +139,8 @@ private slots:
         OnNextModal([&](QWidget* dialog) {
             seen = true;
             QLabel* label = Label(dialog);
-            QVERIFY(!label->wordWrap());
+            // A success may name what was kept or skipped: it wraps too.
+            QVERIFY(label->wordWrap());
             QCOMPARE(label->text(), QStringLiteral("Extract files successfully."));
             CImageButton* open = Button(dialog, "btncancel");
             QCOMPARE(open->Image(1), QStringLiteral(":/nwu/Open-Folder1"));
@@ -150,6 +154,95 @@ private slots:
         ShowFolderMessage(QStringLiteral("Extract files successfully."), folder);
         QVERIFY(seen);
         QCOMPARE(m_opened, QList<QUrl>({QUrl::fromLocalFile(folder), QUrl::fromLocalFile(folder)}));
+    }
+
+    // A text longer than the band between the title and the buttons scrolls
+    // there: no line is cut off at the top or the bottom.
+    void longMessageScrolls_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("message") << false;
+        QTest::newRow("folder message") << true;
+    }
+
+    void longMessageScrolls()
+    {
+        QFETCH(bool, folder);
+        QStringList lines{QStringLiteral("Extracting files failed: /tmp/out is not writable.")};
+        for (int i = 0; i < 12; ++i)
+            lines << QStringLiteral("Line %1 of a long report about what happened.").arg(i);
+        const QString text = lines.join(QLatin1Char('\n'));
+        bool seen = false;
+        OnNextModal([&](QWidget* dialog) {
+            seen = true;
+            QLabel* label = Label(dialog);
+            QCOMPARE(label->text(), text);
+            auto* scroll = dialog->findChild<QScrollArea*>(QStringLiteral("labelscroll"));
+            QVERIFY(scroll);
+            QCOMPARE(scroll->widget(), label);
+            // Every line is in the label; the area sits between title and buttons.
+            QVERIFY(label->height() >= label->heightForWidth(label->width()));
+            QVERIFY(scroll->geometry().top() >= 40);
+            QVERIFY(scroll->geometry().bottom() < Button(dialog, "btnok")->y());
+            QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+            const QString shot = QStringLiteral(ORVANE_BUILD_DIR "/long-message.png");
+            QVERIFY(dialog->grab().save(shot));
+            Dismiss(dialog, QStringLiteral("btnok"));
+        });
+        if (folder)
+            ShowFolderMessage(text, QStringLiteral("/tmp/out"));
+        else
+            ShowMessage(text);
+        QVERIFY(seen);
+    }
+
+    // Replace all, skip existing or cancel: the index of the button, -1
+    // when the dialog is closed; Return picks nothing.
+    void choiceDialog_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("chosen");
+        QTest::newRow("first") << QStringLiteral("Replace-All") << 0;
+        QTest::newRow("second") << QStringLiteral("Skip-Existing") << 1;
+        QTest::newRow("third") << QStringLiteral("Cancel") << 2;
+        QTest::newRow("close") << QStringLiteral("btnclose") << -1;
+        QTest::newRow("escape") << QStringLiteral("escape") << -1;
+    }
+
+    void choiceDialog()
+    {
+        QFETCH(QString, how);
+        const QStringList choices{"Replace-All", "Skip-Existing", "Cancel"};
+        bool seen = false;
+        OnNextModal([&](QWidget* dialog) {
+            seen = true;
+            QVERIFY(qobject_cast<CChoiceDialog*>(dialog));
+            QVERIFY(!Button(dialog, "btnok")->isVisible());
+            QVERIFY(!Button(dialog, "btncancel")->isVisible());
+            int right = 0;
+            for (const QString& choice : choices) {
+                CImageButton* button = Button(dialog, qPrintable(choice));
+                QVERIFY(button && button->isVisible());
+                QCOMPARE(button->Image(1), QStringLiteral(":/nwu/") + choice + QLatin1Char('1'));
+                QVERIFY(button->x() > right);
+                right = button->geometry().right();
+                QVERIFY(Label(dialog)->geometry().bottom() < button->y());
+            }
+            QVERIFY(right < dialog->width());
+            QTest::keyClick(dialog, Qt::Key_Return);
+            QVERIFY(dialog->isVisible());
+            if (how == QLatin1String("Replace-All"))
+                QVERIFY(dialog->grab().save(QStringLiteral(ORVANE_BUILD_DIR "/choice.png")));
+            Dismiss(dialog, how);
+        });
+        const int chosen =
+            AskChoice(QStringLiteral("2 entries are already in /tmp/out: readme.txt, "
+                                     "boot/grub/grub.cfg.\nReplace them with the "
+                                     "image's copies, or keep them and extract "
+                                     "the rest?"),
+                      choices);
+        QVERIFY(seen);
+        QTEST(chosen, "chosen");
     }
 
     void openFolderUrl_data()

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+// Moves what 7-Zip wrote into a private staging folder beside the
+// destination into the destination itself. Nothing is ever followed: a link
+// in either tree is an entry of its own. An entry the user already has is
+// replaced or kept as the user chose; a folder on both sides is merged.
+class ExtractPlacer final
+{
+public:
+    enum Policy
+    {
+        ReplaceExisting,
+        KeepExisting
+    };
+
+    // replaceable: the paths below the destination the user was asked about;
+    // with ReplaceExisting only those are replaced, anything that turned up
+    // since is kept.
+    ExtractPlacer(const QString& staging, const QString& dest, Policy policy,
+                  const QStringList& replaceable = {});
+
+    // staged: the entry's path below the staging folder ("/"-joined);
+    // name: where it belongs below the destination; entries: how many entries
+    // it holds, itself included, when known (saves a walk when it moves whole).
+    void Place(const QString& staged, const QString& name, int entries = -1);
+
+    // Entries (files, links, folders) this extraction put in the destination.
+    int Placed() const { return m_placed; }
+    // Paths below the destination, "/"-joined.
+    const QStringList& Kept() const { return m_kept; }
+    const QStringList& Replaced() const { return m_replaced; }
+    // "path (reason)" for each entry that could not be put in place.
+    const QStringList& Failed() const { return m_failed; }
+    // A failure was the destination refusing to be written.
+    bool NotWritable() const { return m_notWritable; }
+
+private:
+    void PlaceEntry(const QString& source, const QString& relative, int entries = -1);
+    void Fail(const QString& relative, int error);
+    static int CountTree(const QString& path);
+
+    QString m_staging;
+    QString m_dest;
+    Policy m_policy;
+    QSet<QString> m_replaceable;
+    int m_placed = 0;
+    QStringList m_kept;
+    QStringList m_replaced;
+    QStringList m_failed;
+    bool m_notWritable = false;
+};

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "runtime/items/Item.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+// What one extraction takes out of the image and where each piece lands:
+// every ticked entry goes straight into the destination under its own name,
+// whatever folder of the image it was ticked in.
+class ExtractPlan final
+{
+public:
+    struct Entry
+    {
+        QString inImage; // "\"-joined path inside the image
+        QString name;    // its name in the destination
+        const Item* item = nullptr;
+    };
+
+    ExtractPlan() = default;
+    // ticked: the ticked Items in the order they were ticked; duplicates: the
+    // image paths the listing held more than once.
+    ExtractPlan(const QList<const Item*>& ticked, const QString& dest,
+                const QSet<QString>& duplicates = {});
+
+    const QList<Entry>& Entries() const { return m_entries; }
+    QStringList InImagePaths() const;
+    // Ticked entries whose path inside the image could lead out of the
+    // destination, named as the image has them ("/"-joined, never empty).
+    const QStringList& Refused() const { return m_refused; }
+    // Ticked entries left out because an earlier ticked entry has their name.
+    const QStringList& SameName() const { return m_sameName; }
+    // Paths below the destination ("/"-joined) that already hold something
+    // where an extracted entry would go. A folder that is a real folder on
+    // both sides is no clash itself: its contents are looked at.
+    const QStringList& Existing() const { return m_existing; }
+    // Paths inside what is extracted that the image holds more than once.
+    const QStringList& Duplicates() const { return m_duplicates; }
+
+    // How many entries (files, links and folders) and bytes are extracted.
+    int EntryCount() const { return m_count; }
+    qint64 Bytes() const { return m_bytes; }
+
+    // Counts an Item's subtree, itself included.
+    static void Count(const Item& item, int* entries, qint64* bytes);
+    // A path for messages: "/"-joined, "(no name)" for empty parts.
+    static QString Shown(const QString& inImage);
+
+private:
+    void FindExisting(const Item& item, const QString& relative);
+
+    QString m_dest;
+    QList<Entry> m_entries;
+    QStringList m_refused;
+    QStringList m_sameName;
+    QStringList m_existing;
+    QStringList m_duplicates;
+    int m_count = 0;
+    qint64 m_bytes = 0;
+};
