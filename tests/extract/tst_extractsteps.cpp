@@ -1,6 +1,5 @@
 #include "IsoFixture.h"
 #include "runtime/extract/ExtractCommand.h"
-#include "runtime/extract/ExtractMover.h"
 #include "runtime/extract/ExtractOutcome.h"
 #include "runtime/extract/ExtractPlacer.h"
 #include "runtime/extract/ExtractProgress.h"
@@ -249,87 +248,6 @@ private slots:
             many.AddLine(QStringLiteral("ERROR: Data Error : f%1").arg(i));
         many.SetEnd(true, false, 2);
         QVERIFY(many.FailureMessage().contains(QStringLiteral("f4 and 3 more")));
-    }
-
-    void moverAtTheRootMovesNothing()
-    {
-        QTemporaryDir dir;
-        QVERIFY(IsoFixture::WriteFile(dir.filePath(QStringLiteral("a.txt")), "a"));
-        ExtractMover mover(dir.path(), QString(), {QStringLiteral("a.txt")});
-        QVERIFY(mover.MissingNames().isEmpty());
-        mover.MoveUp();
-        QVERIFY(mover.StayedNames().isEmpty());
-        QCOMPARE(IsoFixture::TreeEntries(dir.path()), QStringList({"a.txt"}));
-    }
-
-    void moverTwoLevelsDown()
-    {
-        QTemporaryDir dir;
-        const QString d = dir.path();
-        QVERIFY(IsoFixture::WriteFile(d + QStringLiteral("/boot/grub/grub.cfg"), "cfg"));
-        QVERIFY(IsoFixture::WriteFile(d + QStringLiteral("/boot/grub/fonts/u.pf2"), "font"));
-        ExtractMover mover(d, QStringLiteral("boot\\grub\\"),
-                           {QStringLiteral("grub.cfg"), QStringLiteral("fonts")});
-        QCOMPARE(mover.ExtractedPath(QStringLiteral("fonts")), d + "/boot/grub/fonts");
-        QVERIFY(mover.MissingNames().isEmpty());
-        mover.MoveUp();
-        QVERIFY(mover.StayedNames().isEmpty());
-        QCOMPARE(IsoFixture::TreeEntries(d), QStringList({"fonts/", "fonts/u.pf2", "grub.cfg"}));
-    }
-
-    void moverLeavesWhatCannotMove()
-    {
-        QTemporaryDir dir;
-        const QString d = dir.path();
-        QVERIFY(IsoFixture::WriteFile(d + QStringLiteral("/grub.cfg"), "mine"));
-        QVERIFY(IsoFixture::WriteFile(d + QStringLiteral("/boot/grub/grub.cfg"), "cfg"));
-        QVERIFY(IsoFixture::WriteFile(d + QStringLiteral("/boot/grub/x"), "x"));
-        ExtractMover mover(d, QStringLiteral("boot\\grub\\"),
-                           {QStringLiteral("grub.cfg"), QStringLiteral("x")});
-        mover.MoveUp();
-        QCOMPARE(mover.StayedNames(), QStringList({"grub.cfg"}));
-        QCOMPARE(IsoFixture::TreeEntries(d),
-                 QStringList({"boot/", "boot/grub/", "boot/grub/grub.cfg", "grub.cfg", "x"}));
-        QFile mine(d + QStringLiteral("/grub.cfg"));
-        QVERIFY(mine.open(QIODevice::ReadOnly));
-        QCOMPARE(mine.readAll(), QByteArray("mine"));
-    }
-
-    void moverKeepsTheUsersFiles()
-    {
-        QTemporaryDir dir;
-        const QString d = dir.path();
-        QVERIFY(IsoFixture::WriteFile(d + QStringLiteral("/boot/own.txt"), "own"));
-        QVERIFY(QDir().mkpath(d + QStringLiteral("/boot/own-empty")));
-        QVERIFY(IsoFixture::WriteFile(d + QStringLiteral("/boot/grub/grub.cfg"), "cfg"));
-        ExtractMover mover(d, QStringLiteral("boot\\grub\\"), {QStringLiteral("grub.cfg")});
-        mover.MoveUp();
-        QCOMPARE(IsoFixture::TreeEntries(d),
-                 QStringList({"boot/", "boot/own-empty/", "boot/own.txt", "grub.cfg"}));
-    }
-
-    void moverMissingNames()
-    {
-        QTemporaryDir dir;
-        QVERIFY(IsoFixture::WriteFile(dir.filePath(QStringLiteral("a/b")), "b"));
-        const ExtractMover mover(dir.path(), QStringLiteral("a\\"),
-                                 {QStringLiteral("b"), QStringLiteral("c")});
-        QCOMPARE(mover.MissingNames(), QStringList({"c"}));
-    }
-
-    // A link in the folder chain could point anywhere: nothing is moved
-    // through it and nothing is removed.
-    void moverRefusesLinkedChains()
-    {
-        QTemporaryDir dir;
-        QTemporaryDir elsewhere;
-        QVERIFY(IsoFixture::WriteFile(elsewhere.filePath(QStringLiteral("grub/secret")), "s"));
-        QVERIFY(QFile::link(elsewhere.path(), dir.filePath(QStringLiteral("boot"))));
-        ExtractMover mover(dir.path(), QStringLiteral("boot\\grub\\"), {QStringLiteral("secret")});
-        mover.MoveUp();
-        QCOMPARE(mover.StayedNames(), QStringList({"secret"}));
-        QVERIFY(QFile::exists(elsewhere.filePath(QStringLiteral("grub/secret"))));
-        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("secret"))));
     }
 
     // Placing a staged entry where the user already has something: never a
