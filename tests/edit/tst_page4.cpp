@@ -423,7 +423,7 @@ private slots:
     {
         QTest::addColumn<QString>("tool");
         QTest::newRow("tool fails") << "/bin/false";
-        QTest::newRow("tool missing") << "/nonexistent/genisoimage";
+        QTest::newRow("tool missing") << "/nonexistent/xorriso";
     }
 
     void failedBuildIsNoSuccess()
@@ -432,10 +432,10 @@ private slots:
         ScriptedPrompter user;
         CPage4 page;
         QVERIFY(Open(page, user, m_image));
-        ToolPaths::SetOverride(ToolPaths::Mkisofs, tool);
+        ToolPaths::SetOverride(ToolPaths::Xorriso, tool);
         const QString out = m_env->Scratch() + QStringLiteral("/failed.iso");
         QVERIFY(SaveAs(page, user, out));
-        ToolPaths::SetOverride(ToolPaths::Mkisofs, QString());
+        ToolPaths::SetOverride(ToolPaths::Xorriso, QString());
         QCOMPARE(user.Texts().size(), 1);
         QVERIFY2(!user.Texts().constFirst().contains("success", Qt::CaseInsensitive),
                  qPrintable(user.Texts().constFirst()));
