@@ -62,6 +62,7 @@ public:
     CProgressDialog& Progress() { return m_progress; }
     bool UnpackFailed() const { return m_unpackFailed; }
     const std::optional<BootPlan>& Plan() const { return m_plan; }
+    bool IsReadingBootSetup() const { return m_bootReport.IsRunning(); }
     // The boot options the next save would pass, for tests.
     QStringList SaveBootArguments() const;
     int HeldTaskCount() const { return static_cast<int>(m_heldTasks.size()); }

@@ -59,16 +59,18 @@ bool Load(CPage4& page, ScriptedPrompter& user, const QString& image)
            QTest::qWaitFor([&page]() { return !page.IsListing(); }, kWaitMs);
 }
 
-// The image's names, one per line ("/a/b"), as xorriso lists them.
+// The names at the top of the image ("/a"), as xorriso lists them.
 QStringList Names(const QString& image)
 {
     QProcess xorriso;
-    xorriso.start("xorriso", {"-no_rc", "-indev", "stdio:" + image, "-find", "/", "-print"});
+    xorriso.setProcessChannelMode(QProcess::MergedChannels);
+    xorriso.start("xorriso",
+                  {"-no_rc", "-indev", "stdio:" + image, "-find", "/", "-maxdepth", "1"});
     xorriso.waitForFinished(kWaitMs);
     QStringList names;
-    for (const QByteArray& line : xorriso.readAllStandardOutput().split('\n'))
-        if (line.startsWith('/'))
-            names << QString::fromUtf8(line);
+    for (const QByteArray& line : xorriso.readAll().split('\n'))
+        if (line.startsWith("'/") && line.endsWith('\''))
+            names << QString::fromUtf8(line.mid(1, line.size() - 2));
     return names;
 }
 
@@ -218,6 +220,7 @@ private slots:
         ScriptedPrompter user;
         CPage4 page;
         QVERIFY(Load(page, user, f.iso));
+        QTRY_VERIFY_WITH_TIMEOUT(!page.IsReadingBootSetup(), kWaitMs);
         QVERIFY(page.SaveBootArguments().contains("-isohybrid-mbr"));
         {
             QFile image(f.iso);

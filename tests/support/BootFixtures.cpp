@@ -178,6 +178,7 @@ Fixture IsolinuxHybrid(const QString& folder)
         !WriteText(root + QStringLiteral("/isolinux/isolinux.cfg"),
                    SyslinuxConfig(f.biosMarker.toLatin1()), &f.error) ||
         !AddContent(root, &f.error) || !WriteText(early, script, &f.error) ||
+        !QDir().mkpath(root + QStringLiteral("/boot")) ||
         !Run(QStringLiteral("grub-mkimage"),
              {QStringLiteral("-O"), QStringLiteral("x86_64-efi"), QStringLiteral("-o"), efiLoader,
               QStringLiteral("-p"), QStringLiteral("/EFI/BOOT"), QStringLiteral("-c"), early,
@@ -250,7 +251,7 @@ Fixture GrubAppended(const QString& folder)
         !AddContent(root, &f.error) ||
         !Run(QStringLiteral("grub-mkrescue"),
              {QStringLiteral("-o"), made, root, QStringLiteral("--"),
-              QStringLiteral("--modification-date=") + uuid},
+              QStringLiteral("-volume_date"), QStringLiteral("uuid"), uuid},
              &f.error) ||
         !Run(QStringLiteral("xorriso"),
              {QStringLiteral("-no_rc"), QStringLiteral("-osirrox"), QStringLiteral("on"),
