@@ -351,6 +351,8 @@ private slots:
                  0);
         QFile saved(out);
         QVERIFY(saved.open(QIODevice::ReadOnly));
+        // The loaded image has no system area: the saved one gets none either.
+        QCOMPARE(saved.read(32768), QByteArray(32768, '\0'));
         const std::optional<BootPlan> plan = BootPlan::ForImage(saved, nullptr);
         QVERIFY(plan.has_value());
         QVERIFY(plan->arguments.contains(QStringLiteral("ORVANE_EDIT")));
