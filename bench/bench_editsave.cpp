@@ -6,7 +6,8 @@
 //
 // Builds an isohybrid image (isolinux's MBR, BIOS and UEFI entries) of 512 MiB
 // in 1,000 files by default below /tmp, loads it into the page, waits until it
-// is staged, then times both. Everything is removed at the end.
+// is staged, then times both, each until its image is on the disk. Everything is removed at the
+// end.
 #include "pages/edit/CPage4.h"
 #include "pages/edit/EditSave.h"
 #include "runtime/files/Paths.h"
@@ -160,7 +161,8 @@ int main(int argc, char* argv[])
     const QString directImage = base.filePath(QStringLiteral("direct.iso"));
     QList<double> saves;
     QList<double> direct;
-    for (int round = 1; round <= rounds; ++round) {
+    // From pressing save to the image on the disk; -1 when it failed.
+    const auto timeSave = [&]() {
         QFile::remove(pageImage);
         user.saveAs = pageImage;
         user.messages.clear();
@@ -170,20 +172,36 @@ int main(int argc, char* argv[])
         page.OnSave();
         while (page.IsSaving())
             QTest::qWait(5);
-        const double s = timer.nsecsElapsed() / 1e6;
-        if (!user.messages.join(' ').contains(QStringLiteral("successfully"))) {
-            Print(QStringLiteral("the save failed: ") + user.messages.join(QStringLiteral(" | ")));
-            return 1;
-        }
-
+        ::sync();
+        const double ms = timer.nsecsElapsed() / 1e6;
+        return user.messages.join(' ').contains(QStringLiteral("successfully")) ? ms : -1;
+    };
+    const auto timeDirect = [&]() {
         QFile::remove(directImage);
         const QStringList arguments =
             EditSave::Command(page.SaveBootArguments(), true, directImage, page.StagingPath());
         ::sync();
-        timer.restart();
-        if (!Run(ToolPaths::Resolve(ToolPaths::Xorriso), arguments))
+        QElapsedTimer timer;
+        timer.start();
+        const bool ok = Run(ToolPaths::Resolve(ToolPaths::Xorriso), arguments);
+        ::sync();
+        return ok ? timer.nsecsElapsed() / 1e6 : -1;
+    };
+    for (int round = 1; round <= rounds; ++round) {
+        // Each goes first in every other round: neither pays for the other's writes.
+        double s = -1;
+        double d = -1;
+        if (round % 2) {
+            s = timeSave();
+            d = timeDirect();
+        } else {
+            d = timeDirect();
+            s = timeSave();
+        }
+        if (s < 0 || d < 0) {
+            Print(QStringLiteral("round %1 failed: %2").arg(round).arg(user.messages.join(" | ")));
             return 1;
-        const double d = timer.nsecsElapsed() / 1e6;
+        }
         saves << s;
         direct << d;
         Print(QStringLiteral("round %1: save %2 ms, xorriso alone %3 ms (%4 MiB image)")
