@@ -27,8 +27,11 @@ constexpr int kUefiBootMs = 150000;
 
 Fixture Make(const QString& kind, const QString& folder)
 {
-    return kind == QLatin1String("isohybrid") ? BootFixtures::IsolinuxHybrid(folder)
-                                              : BootFixtures::GrubAppended(folder);
+    if (kind == QLatin1String("isohybrid"))
+        return BootFixtures::IsolinuxHybrid(folder);
+    if (kind == QLatin1String("grub-mkrescue"))
+        return BootFixtures::GrubHybrid(folder);
+    return BootFixtures::GrubAppended(folder);
 }
 
 int RowOf(QTableWidget* table, const QString& name)
@@ -130,6 +133,11 @@ private slots:
         QTest::newRow("grub-mkrescue, appended EFI partition") << "grub"
                                                                << "docs"
                                                                << "manuals";
+        // As Debian's grub-mkrescue leaves it: a GPT entry for the EFI image in
+        // the tree, Apple partitions and HFS+.
+        QTest::newRow("grub-mkrescue as made") << "grub-mkrescue"
+                                               << "docs"
+                                               << "manuals";
     }
 
     // The original boots as CD and as raw disk, BIOS and UEFI; after a file is
