@@ -195,7 +195,9 @@ EditBootSetup EditBootSetup::Parse(const QString& report, const QString& imagePa
             }
             if (!usable)
                 break;
-            entry.words = words + pending;
+            // Options met before "-b"/"-e" are for the image that follows.
+            entry.words = pending + words;
+            entry.pathAt = int(pending.size()) + 1;
             pending.clear();
             if (altBoot || setup.entries.isEmpty())
                 setup.entries << entry;
@@ -316,7 +318,7 @@ QStringList EditBootSetup::Arguments(const std::function<bool(const QString&)>& 
             arguments << QStringLiteral("-eltorito-alt-boot");
         QStringList words = kept[i].words;
         if (!kept[i].file.isEmpty())
-            words[1] = QLatin1Char('/') + Now(kept[i].file);
+            words[kept[i].pathAt] = QLatin1Char('/') + Now(kept[i].file);
         arguments << words;
     }
     return arguments;

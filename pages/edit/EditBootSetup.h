@@ -21,9 +21,12 @@ public:
     // One boot entry: an El Torito image with its options.
     struct Entry
     {
-        QStringList words; // from "-b"/"-e" up to the next "-eltorito-alt-boot"
-        QString file;      // the image's path in the tree ("a/b", no leading "/"), or empty
-                           // when the entry's image is not a file of the tree
+        // From "-eltorito-alt-boot" (left out) up to the next one: options for
+        // the next image (a platform id), "-b"/"-e" and the image's options.
+        QStringList words;
+        int pathAt = 1; // the image's word in words
+        QString file;   // the image's path in the tree ("a/b", no leading "/"), or empty
+                        // when the entry's image is not a file of the tree
     };
 
     // The options before the first entry (volume, catalog, system area).

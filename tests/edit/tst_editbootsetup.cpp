@@ -165,6 +165,29 @@ private slots:
         QCOMPARE(lost, QStringList{"isolinux/isolinux.bin"});
     }
 
+    // A platform id given before its image stays before it (it names the next image).
+    void platformBeforeItsImage()
+    {
+        EditBootSetup setup = EditBootSetup::Parse(
+            "-c '/boot.cat'\n-b '/boot/etfsboot.com'\n-no-emul-boot\n-eltorito-alt-boot\n"
+            "-eltorito-platform 0xef\n-e '/efi/efisys.bin'\n-no-emul-boot\n",
+            kImage);
+        QVERIFY2(setup.dropped.isEmpty(), qPrintable(setup.dropped.join('\n')));
+        setup.Renamed("efi", "uefi");
+        const QStringList expected{"-c",
+                                   "/boot.cat",
+                                   "-b",
+                                   "/boot/etfsboot.com",
+                                   "-no-emul-boot",
+                                   "-eltorito-alt-boot",
+                                   "-eltorito-platform",
+                                   "0xef",
+                                   "-e",
+                                   "/uefi/efisys.bin",
+                                   "-no-emul-boot"};
+        QCOMPARE(setup.Arguments(AllStaged), expected);
+    }
+
     void volumeIdWhenNotReported()
     {
         EditBootSetup setup = EditBootSetup::Parse(QString(), kImage);
