@@ -102,8 +102,8 @@ QString Interval(const QString& word, const QString& imagePath)
         return {};
     const QString source = rest.mid(sourceAt);
     if (flags == QLatin1String("local_fs") || flags == QLatin1String("imported_iso")) {
-        if (imagePath.isEmpty() || (flags == QLatin1String("local_fs") && source != imagePath) ||
-            (flags == QLatin1String("imported_iso") && !source.isEmpty()))
+        // xorriso ignores the source of "imported_iso"; the save names the image.
+        if (imagePath.isEmpty() || (flags == QLatin1String("local_fs") && source != imagePath))
             return {};
         return prefix + QStringLiteral("local_fs:") + range + QLatin1Char(':') + zeroizers +
                QLatin1Char(':') + imagePath;
