@@ -24,7 +24,7 @@ else()
 libudev1, ")
 endif()
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "${orvane_libraries}qt6-qpa-plugins, 7zip, genisoimage, wodim, dosfstools, ntfs-3g, exfatprogs, syslinux, \
+    "${orvane_libraries}qt6-qpa-plugins, 7zip, genisoimage, xorriso, wodim, dosfstools, ntfs-3g, exfatprogs, syslinux, \
 syslinux-common, mtools, grub-common, grub-pc-bin, grub-efi-amd64-bin, mount, fonts-dejavu-core, \
 fonts-wqy-microhei | fonts-noto-cjk")
 # Formatting a stick without root goes through the UDisks2 service.

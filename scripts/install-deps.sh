@@ -13,6 +13,8 @@ packages=(
     fonts-wqy-microhei
     # the tools Orvane drives
     7zip genisoimage wodim
+    # the edit page's save (boot records, hybrid MBR/GPT, appended partitions)
+    xorriso
     # USB sticks: file systems and the BIOS boot code (syslinux-common also
     # brings memdisk for images that boot from an emulated diskette)
     dosfstools ntfs-3g exfatprogs syslinux syslinux-common mtools
@@ -27,7 +29,7 @@ if [[ "${1:-}" == "--tests" ]]; then
         # offscreen and real-window screenshots
         xvfb xauth imagemagick
         # boot fixtures and boot checks
-        isolinux xorriso qemu-system-x86 ovmf
+        isolinux qemu-system-x86 ovmf
         # formatting through the UDisks2 daemon on a private system bus, with
         # polkit answering as the tests' rules say; parts run as another user
         udisks2 udev dbus-daemon polkitd util-linux

@@ -21,6 +21,7 @@
 #include <QCursor>
 #include <QDateTime>
 #include <QDebug>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -203,6 +204,13 @@ void CPage4::OnLoadISO()
         if (!m_plan)
             qDebug() << "CPage4::OnLoadISO: no boot plan:" << error;
     }
+    m_joliet = volume.joliet;
+    m_volumeId = volume.volumeId;
+    const QFileInfo loaded(m_imagePath);
+    m_imageSize = loaded.size();
+    m_imageTime = loaded.lastModified();
+    m_bootEdits.clear();
+    m_bootReport.Start(m_imagePath);
     m_rockRidgeNames.clear();
     if (volume.rockRidge && volume.joliet) {
         if (const std::optional<Iso9660Reader::Volume> joliet = Iso9660Reader::ReadJoliet(file))
@@ -423,6 +431,7 @@ void CPage4::OnDelete()
         Item* parent = ParentOf(*item);
         if (!parent || !parent->children.Remove(path))
             continue;
+        m_bootEdits.append({QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')), QString()});
         SubmitTask(m_staging.PathOf(path), QString(), CopyTask::Delete);
     }
     RefreshViews();
@@ -456,6 +465,8 @@ void CPage4::OnRename()
     const Item moved = EditItems::MovedTo(*item, newPath);
     parent->children.Remove(oldPath);
     parent->children.Append(moved);
+    m_bootEdits.append({QString(oldPath).replace(QLatin1Char('\\'), QLatin1Char('/')),
+                        QString(newPath).replace(QLatin1Char('\\'), QLatin1Char('/'))});
     SubmitTask(m_staging.PathOf(oldPath), m_staging.PathOf(newPath), CopyTask::Rename);
     RefreshViews();
 }
@@ -522,18 +533,91 @@ void CPage4::OnSave()
                         .arg(m_staging.Path()));
         return;
     }
-    QString error;
-    QFile image(m_imagePath);
-    if (!image.open(QIODevice::ReadOnly) || !m_plan->Stage(image, m_staging.Path(), &error)) {
-        m_progress.hide();
-        ShowMessage(QStringLiteral("Saving the ISO file failed: the boot images could not be "
-                                   "kept (%1).")
-                        .arg(error.isEmpty() ? image.errorString() : error));
+    if (!BootSetupReady())
         return;
+    const EditBootSetup boot = CurrentBootSetup();
+    const auto stagedFile = [this](const QString& path) { return IsStagedFile(path); };
+    QStringList arguments = boot.Arguments(stagedFile);
+    // Boot images and partitions come from the loaded image: it must be as it was.
+    if (arguments.filter(QStringLiteral("--interval:local_fs:")).size() > 0) {
+        const QFileInfo now(m_imagePath);
+        if (!now.exists() || now.size() != m_imageSize || now.lastModified() != m_imageTime) {
+            m_progress.hide();
+            ShowMessage(QStringLiteral("Saving the ISO file failed: the loaded image %1 was "
+                                       "changed or removed since it was loaded, and the save "
+                                       "takes its boot parts from it. Load it again.")
+                            .arg(m_imagePath));
+            return;
+        }
+    }
+    const QStringList lost = boot.LostEntries(stagedFile);
+    if (!lost.isEmpty()) {
+        m_progress.hide();
+        if (!AskInWords(QStringLiteral("These boot images of the loaded image were deleted or "
+                                       "renamed away: %1. Save the ISO file without their boot "
+                                       "entries? It may then not start the way the loaded "
+                                       "image did.")
+                            .arg(lost.join(QStringLiteral(", ")))))
+            return;
+        m_progress.show();
     }
     m_outputPath = output;
     SetButtonsEnabled(false);
-    m_saver.Start(m_plan->arguments, m_staging.Path(), m_outputPath);
+    m_saver.Start(arguments, m_joliet, m_staging.Path(), m_outputPath);
+}
+
+bool CPage4::BootSetupReady()
+{
+    if (m_bootReport.IsRunning()) {
+        m_progress.SetText(QStringLiteral("Reading the image's boot setup..."));
+        QEventLoop loop;
+        connect(&m_bootReport, &EditBootReport::sigfinished, &loop, &QEventLoop::quit);
+        connect(&m_progress, &CProgressDialog::SigCancel, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (m_bootReport.IsRunning())
+            return false; // stopped
+    }
+    if (m_bootReport.ErrorText().isEmpty())
+        return true;
+    m_progress.hide();
+    ShowMessage(QStringLiteral("Saving the ISO file failed: how the loaded image boots could "
+                               "not be read (%1).")
+                    .arg(m_bootReport.ErrorText()));
+    return false;
+}
+
+EditBootSetup CPage4::CurrentBootSetup() const
+{
+    EditBootSetup boot = m_bootReport.Setup();
+    boot.EnsureVolumeId(m_volumeId);
+    for (const auto& [from, to] : m_bootEdits) {
+        if (to.isEmpty())
+            boot.Deleted(from);
+        else
+            boot.Renamed(from, to);
+    }
+    return boot;
+}
+
+QStringList CPage4::SaveBootArguments() const
+{
+    return CurrentBootSetup().Arguments([this](const QString& path) { return IsStagedFile(path); });
+}
+
+bool CPage4::IsStagedFile(const QString& treePath) const
+{
+    const QStringList parts = treePath.split(QLatin1Char('/'));
+    QString path = m_staging.Path();
+    for (const QString& part : parts) {
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+        path += QLatin1Char('/') + part;
+        const QFileInfo info(path);
+        if (info.isSymLink() || !info.exists())
+            return false;
+    }
+    const QFileInfo file(path);
+    return file.isFile() && !file.isSymLink();
 }
 
 void CPage4::StopCreate()

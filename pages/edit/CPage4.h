@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pages/edit/EditBootReport.h"
 #include "pages/edit/EditExport.h"
 #include "pages/edit/EditSave.h"
 #include "pages/edit/EditUnpack.h"
@@ -14,6 +15,7 @@
 #include "widgets/CProgressDialog.h"
 #include "widgets/ImageDialog.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -60,6 +62,9 @@ public:
     CProgressDialog& Progress() { return m_progress; }
     bool UnpackFailed() const { return m_unpackFailed; }
     const std::optional<BootPlan>& Plan() const { return m_plan; }
+    bool IsReadingBootSetup() const { return m_bootReport.IsRunning(); }
+    // The boot options the next save would pass, for tests.
+    QStringList SaveBootArguments() const;
     int HeldTaskCount() const { return static_cast<int>(m_heldTasks.size()); }
     CFileCopy& Copier() { return m_copier; }
 
@@ -101,6 +106,14 @@ private:
     void ReleaseHeldTasks();
     Item* ParentOf(const Item& item);
     void RefreshViews();
+    // True when an item path names a regular file of the staging, reached
+    // without following a link.
+    bool IsStagedFile(const QString& treePath) const;
+    // The loaded image's boot setup with the page's renames and deletions.
+    EditBootSetup CurrentBootSetup() const;
+    // Waits for the boot report; false when it failed (the user is told) or
+    // Stop was pressed.
+    bool BootSetupReady();
 
     QString m_imagePath;
     ItemBrowser m_browser;
@@ -122,6 +135,15 @@ private:
     ItemTree m_itemTree;
     StagingArea m_staging;
     std::optional<BootPlan> m_plan;
+    // How the image boots, per xorriso, and what the page did since to the
+    // paths it names (old path, new path; new empty when deleted).
+    EditBootReport m_bootReport;
+    QList<QPair<QString, QString>> m_bootEdits;
+    // The save reads boot parts from the image: it must be as loaded.
+    qint64 m_imageSize = -1;
+    QDateTime m_imageTime;
+    bool m_joliet = true;
+    QString m_volumeId;
     // Joliet path -> Rock Ridge path where 7-Zip's names cut the image's short.
     QHash<QString, QString> m_rockRidgeNames;
     // Declared after the staging area: the copier stops before the area goes.

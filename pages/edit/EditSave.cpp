@@ -1,7 +1,5 @@
 #include "pages/edit/EditSave.h"
 
-#include "pages/shared/MkisofsOutcome.h"
-#include "pages/shared/MkisofsProgress.h"
 #include "pages/shared/OutputTarget.h"
 #include "runtime/files/Log.h"
 #include "runtime/tools/CRunCommandThread.h"
@@ -13,13 +11,78 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
 // Enough of the tool's own words to tell why it failed.
 constexpr int kToolLinesKept = 200;
+constexpr int kProgressRange = 10000;
+
+// The message for a build that did not leave an image; empty when it did.
+QString FailureText(const RunOutcome& outcome, const QStringList& lines, qint64 imageSize,
+                    const QString& folder)
+{
+    const QString failed = QStringLiteral("Saving the ISO file failed: ");
+    switch (outcome.kind) {
+    case RunOutcome::FailedToStart:
+        return failed + QStringLiteral("the image tool (xorriso) could not be started. Install "
+                                       "the xorriso package and try again.");
+    case RunOutcome::Crashed:
+        return failed + QStringLiteral("the image tool (xorriso) stopped unexpectedly.");
+    case RunOutcome::NotEnded:
+    case RunOutcome::Cancelled:
+        return failed + QStringLiteral("the image tool (xorriso) did not end.");
+    case RunOutcome::Exited:
+        break;
+    }
+    const QString reason = EditSave::ToolReason(lines);
+    if (outcome.exitCode == 0 && imageSize > 0)
+        return {};
+    if (lines.filter(QStringLiteral("No space left on device")).size() > 0)
+        return failed + QStringLiteral("there is not enough free space in %1.").arg(folder);
+    if (!reason.isEmpty())
+        return failed + QStringLiteral("xorriso reported: %1").arg(reason);
+    if (outcome.exitCode == 0)
+        return failed + QStringLiteral("the image tool (xorriso) wrote no image.");
+    return failed +
+           QStringLiteral("the image tool (xorriso) ended with code %1.").arg(outcome.exitCode);
+}
 
 } // namespace
+
+QStringList EditSave::Command(const QStringList& bootArguments, bool joliet, const QString& part,
+                              const QString& stagingRoot)
+{
+    QStringList command{QStringLiteral("-as"), QStringLiteral("mkisofs"), QStringLiteral("-R"),
+                        QStringLiteral("-iso-level"), QStringLiteral("3")};
+    if (joliet)
+        command << QStringLiteral("-J") << QStringLiteral("-joliet-long");
+    return command + bootArguments + QStringList{QStringLiteral("-o"), part, stagingRoot};
+}
+
+std::optional<int> EditSave::Progress(const QString& line)
+{
+    static const QRegularExpression done(
+        QStringLiteral("^xorriso : UPDATE :\\s*([0-9]+(?:\\.[0-9]+)?)% done"));
+    const QRegularExpressionMatch match = done.match(line);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const double percent = match.captured(1).toDouble();
+    return std::clamp(int(percent * 100), 0, kProgressRange);
+}
+
+QString EditSave::ToolReason(const QStringList& lines)
+{
+    static const QRegularExpression event(QStringLiteral(
+        "^(?:xorriso|libisofs|libburn)\\s*:\\s*(?:SORRY|FAILURE|FATAL|ABORT)\\s*:\\s*(.+)$"));
+    for (const QString& line : lines) {
+        const QRegularExpressionMatch match = event.match(line.trimmed());
+        if (match.hasMatch())
+            return match.captured(1).trimmed();
+    }
+    return {};
+}
 
 EditSave::EditSave(CProgressDialog& progress, QObject* parent)
     : QObject(parent), m_progress(progress)
@@ -35,11 +98,11 @@ EditSave::~EditSave()
     }
 }
 
-void EditSave::Start(const QStringList& planArguments, const QString& stagingRoot,
+void EditSave::Start(const QStringList& bootArguments, bool joliet, const QString& stagingRoot,
                      const QString& output)
 {
     m_progress.SetText(QStringLiteral("Saving ISO file..."));
-    m_progress.SetRange(0, MkisofsProgress::kRange);
+    m_progress.SetRange(0, kProgressRange);
     m_progress.SetValue(0);
     m_outputPath = output;
     QString error;
@@ -52,9 +115,8 @@ void EditSave::Start(const QStringList& planArguments, const QString& stagingRoo
     }
     m_toolLines.clear();
     m_runner = std::make_unique<CRunCommandThread>();
-    m_runner->SetCommand(ToolPaths::Resolve(ToolPaths::Mkisofs),
-                         planArguments +
-                             QStringList{QStringLiteral("-o"), m_partPath, stagingRoot});
+    m_runner->SetCommand(ToolPaths::Resolve(ToolPaths::Xorriso),
+                         Command(bootArguments, joliet, m_partPath, stagingRoot));
     connect(m_runner.get(), &CRunCommandThread::standoutputline, this, &EditSave::OnCreateOutput);
     connect(m_runner.get(), &CRunCommandThread::sigfinished, this, &EditSave::OnCreateFinished);
     m_runner->Start(QThread::InheritPriority);
@@ -64,7 +126,7 @@ void EditSave::OnCreateOutput(QString line)
 {
     if (sender() && sender() != m_runner.get())
         return;
-    if (const std::optional<int> value = MkisofsProgress::Parse(line))
+    if (const std::optional<int> value = Progress(line))
         m_progress.SetValue(*value);
     else if (!line.trimmed().isEmpty() && m_toolLines.size() < kToolLinesKept)
         m_toolLines << line;
@@ -80,14 +142,15 @@ void EditSave::OnCreateFinished()
     m_progress.hide();
     const QFileInfo part(m_partPath);
     const QString folder = QFileInfo(m_outputPath).absolutePath();
-    const MkisofsOutcome::Cause cause =
-        MkisofsOutcome::CauseOf(outcome, m_toolLines, part.exists() ? part.size() : -1);
-    if (cause != MkisofsOutcome::NoCause) {
+    const QString failure =
+        FailureText(outcome, m_toolLines, part.exists() ? part.size() : -1, folder);
+    if (!failure.isEmpty()) {
         QFile::remove(m_partPath);
-        Util::WriteLog(
-            QStringLiteral("CPage4: genisoimage failed, exit code %1").arg(outcome.exitCode));
+        Util::WriteLog(QStringLiteral("CPage4: xorriso failed, exit code %1: %2")
+                           .arg(outcome.exitCode)
+                           .arg(m_toolLines.join(QLatin1Char('\n'))));
         emit sigended(false);
-        ShowMessage(MkisofsOutcome::Message(cause, folder, outcome.exitCode));
+        ShowMessage(failure);
         return;
     }
     QString problem;

@@ -7,15 +7,16 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class CProgressDialog;
 class CRunCommandThread;
 
-// The build of the edit page's save: genisoimage writes the staged tree, with
-// the loaded image's boot entries and volume (its boot plan's arguments), into
-// a part file beside the chosen file; the chosen file receives the image only
-// when the build succeeded. Progress goes to the page's dialog, the outcome to
-// the user.
+// The build of the edit page's save: one "xorriso -as mkisofs" run writes the
+// staged tree, with the loaded image's boot setup (El Torito entries, system
+// area, appended partitions), into a part file beside the chosen file; the
+// chosen file receives the image only when the build succeeded. Progress goes
+// to the page's dialog, the outcome (with the tool's own reason) to the user.
 class EditSave final : public QObject
 {
     Q_OBJECT
@@ -24,8 +25,18 @@ public:
     // A build still running is ended and its part file removed.
     ~EditSave() override;
 
-    // Starts genisoimage: planArguments, "-o", the part file, stagingRoot.
-    void Start(const QStringList& planArguments, const QString& stagingRoot, const QString& output);
+    // The whole command line after the program: Rock Ridge, Joliet when asked,
+    // level 3 (files of 4 GiB or more in several extents), bootArguments.
+    static QStringList Command(const QStringList& bootArguments, bool joliet, const QString& part,
+                               const QString& stagingRoot);
+    // xorriso's "xorriso : UPDATE :  46.76% done" as 4676; nothing for other lines.
+    static std::optional<int> Progress(const QString& line);
+    // The text of the first SORRY, FAILURE or FATAL message; empty when none.
+    static QString ToolReason(const QStringList& lines);
+
+    // Starts xorriso with Command(bootArguments, joliet, the part file, stagingRoot).
+    void Start(const QStringList& bootArguments, bool joliet, const QString& stagingRoot,
+               const QString& output);
     bool IsRunning() const { return m_runner != nullptr; }
     QString OutputPath() const { return m_outputPath; }
     QString PartPath() const { return m_partPath; }

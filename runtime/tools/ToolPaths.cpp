@@ -24,6 +24,8 @@ QString ToolPaths::Suffix(Tool tool)
         return QStringLiteral("/cdrtools/readcd");
     case Mkisofs:
         return QStringLiteral("/cdrtools/mkisofs");
+    case Xorriso:
+        return QStringLiteral("/xorriso/xorriso");
     }
     return {};
 }
@@ -39,6 +41,8 @@ QString ToolPaths::DebianName(Tool tool)
         return QStringLiteral("readom");
     case Mkisofs:
         return QStringLiteral("genisoimage");
+    case Xorriso:
+        return QStringLiteral("xorriso");
     }
     return {};
 }

@@ -12,7 +12,9 @@ public:
         SevenZip,
         Cdrecord,
         Readcd,
-        Mkisofs
+        Mkisofs,
+        // The edit page's save: keeps the original's boot and system area.
+        Xorriso
     };
 
     // The link beside the executable when it exists, else the tool's Debian

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -45,13 +46,23 @@ bool Unpack(const QString& image, const QString& folder)
     const std::optional<BootPlan> plan = BootPlan::ForImage(file, nullptr);
     if (plan && !plan->oldCatalog.isEmpty())
         QFile::remove(folder + QLatin1Char('/') + plan->oldCatalog);
-    // genisoimage rewrites a boot-info table for the file's new place.
+    // The save rewrites a boot-info table for the file's new place, and
+    // GRUB's own address of its core image where the image asks for that.
+    QProcess report;
+    report.setProcessChannelMode(QProcess::MergedChannels);
+    report.start("xorriso", {"-no_rc", "-indev", "stdio:" + QFileInfo(image).absoluteFilePath(),
+                             "-report_el_torito", "as_mkisofs"});
+    report.waitForFinished(60000);
+    const bool grubInfo = report.readAll().contains("--grub2-boot-info");
     for (const BootPlan::Step& step : plan ? plan->steps : QList<BootPlan::Step>()) {
         if (!step.bootInfoTable || !step.inTree)
             continue;
         QFile boot(folder + QLatin1Char('/') + step.file);
         if (!boot.open(QIODevice::ReadWrite) || !boot.seek(8) ||
             boot.write(QByteArray(56, '\0')) != 56)
+            return false;
+        if (grubInfo && step.entry.platform != ElTorito::Efi &&
+            (!boot.seek(2548) || boot.write(QByteArray(8, '\0')) != 8))
             return false;
     }
     return plan.has_value();

@@ -194,7 +194,7 @@ private slots:
         const QString out = m_env->Scratch() + "/out.iso";
         EditSave save(*m_progress);
         QSignalSpy ended(&save, &EditSave::sigended);
-        save.Start({"-R", "-J", "-V", "PIECES"}, m_staging->Path(), out);
+        save.Start({"-V", "PIECES"}, true, m_staging->Path(), out);
         QVERIFY(save.IsRunning());
         QVERIFY(ended.wait(kWaitMs));
         QCOMPARE(ended.constFirst().constFirst().toBool(), true);
@@ -208,12 +208,12 @@ private slots:
     void stopDuringTheBuild()
     {
         ScriptedPrompter user;
-        ToolPaths::SetOverride(ToolPaths::Mkisofs,
-                               QStringLiteral(ORVANE_TEST_DIR "/edit/slowmkisofs.sh"));
+        ToolPaths::SetOverride(ToolPaths::Xorriso,
+                               QStringLiteral(ORVANE_TEST_DIR "/edit/slowxorriso.sh"));
         const QString out = m_env->Scratch() + "/out.iso";
         EditSave save(*m_progress);
         QSignalSpy ended(&save, &EditSave::sigended);
-        save.Start({"-R"}, m_staging->Path(), out);
+        save.Start({}, false, m_staging->Path(), out);
         QTRY_COMPARE_WITH_TIMEOUT(Bar()->value(), 1000, kWaitMs);
         QVERIFY(QFileInfo::exists(save.PartPath()));
         save.Stop();

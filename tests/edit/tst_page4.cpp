@@ -351,6 +351,8 @@ private slots:
                  0);
         QFile saved(out);
         QVERIFY(saved.open(QIODevice::ReadOnly));
+        // The loaded image has no system area: the saved one gets none either.
+        QCOMPARE(saved.read(32768), QByteArray(32768, '\0'));
         const std::optional<BootPlan> plan = BootPlan::ForImage(saved, nullptr);
         QVERIFY(plan.has_value());
         QVERIFY(plan->arguments.contains(QStringLiteral("ORVANE_EDIT")));
@@ -423,7 +425,7 @@ private slots:
     {
         QTest::addColumn<QString>("tool");
         QTest::newRow("tool fails") << "/bin/false";
-        QTest::newRow("tool missing") << "/nonexistent/genisoimage";
+        QTest::newRow("tool missing") << "/nonexistent/xorriso";
     }
 
     void failedBuildIsNoSuccess()
@@ -432,10 +434,10 @@ private slots:
         ScriptedPrompter user;
         CPage4 page;
         QVERIFY(Open(page, user, m_image));
-        ToolPaths::SetOverride(ToolPaths::Mkisofs, tool);
+        ToolPaths::SetOverride(ToolPaths::Xorriso, tool);
         const QString out = m_env->Scratch() + QStringLiteral("/failed.iso");
         QVERIFY(SaveAs(page, user, out));
-        ToolPaths::SetOverride(ToolPaths::Mkisofs, QString());
+        ToolPaths::SetOverride(ToolPaths::Xorriso, QString());
         QCOMPARE(user.Texts().size(), 1);
         QVERIFY2(!user.Texts().constFirst().contains("success", Qt::CaseInsensitive),
                  qPrintable(user.Texts().constFirst()));

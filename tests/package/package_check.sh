@@ -35,7 +35,7 @@ echo "built $(basename "$deb") ($(du -k "$deb" | cut -f1) KB)"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for package in libqt6widgets6 qt6-qpa-plugins 7zip genisoimage wodim dosfstools syslinux mtools; do
+for package in libqt6widgets6 qt6-qpa-plugins 7zip genisoimage xorriso wodim dosfstools syslinux mtools; do
     grep -qE "(^|, )$package( |,|$)" <<<"$depends" || fail "the package does not depend on $package"
 done
 
@@ -55,7 +55,7 @@ usr=$root/usr
 [[ -L $usr/bin/orvane && $(readlink "$usr/bin/orvane") == ../lib/orvane/orvane ]] ||
     fail "bin/orvane is not the launcher link to lib/orvane/orvane"
 [[ -x $usr/lib/orvane/orvane && ! -L $usr/lib/orvane/orvane ]] || fail "lib/orvane/orvane is missing"
-for link in 7z/7z=7zz cdrtools/cdrecord=wodim cdrtools/readcd=readom cdrtools/mkisofs=genisoimage; do
+for link in 7z/7z=7zz cdrtools/cdrecord=wodim cdrtools/readcd=readom cdrtools/mkisofs=genisoimage xorriso/xorriso=xorriso; do
     path=$usr/lib/orvane/${link%%=*}
     target=$(readlink "$path")
     [[ -L $path && $(basename "$target") == "${link##*=}" ]] ||

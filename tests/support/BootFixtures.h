@@ -24,6 +24,17 @@ Fixture Floppy(const QString& folder);
 // BIOS and UEFI boot through GRUB (grub-pc-bin, grub-efi-amd64-bin, xorriso, mtools).
 Fixture GrubHybrid(const QString& folder);
 
+// isolinux made hybrid with isohdpfx.bin: BIOS from CD and raw disk through
+// isolinux, UEFI from CD and raw disk through a GRUB EFI image in the tree that
+// a GPT entry points at (isolinux, syslinux-common, grub-efi-amd64-bin, mtools,
+// dosfstools, xorriso).
+Fixture IsolinuxHybrid(const QString& folder);
+// What grub-mkrescue makes, remade the way installer images are: GRUB's
+// hybrid MBR with the core image's address, and the EFI system partition
+// appended after the ISO tree, named by GPT and as the El Torito EFI entry
+// (grub-pc-bin, grub-efi-amd64-bin, xorriso, mtools).
+Fixture GrubAppended(const QString& folder);
+
 // Runs a program with arguments (never a shell); false with its output in error on failure.
 bool Run(const QString& program, const QStringList& arguments, QString* error,
          const QString& workingFolder = QString());

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Stands in for genisoimage: starts the image file, reports a tenth done and
+# Stands in for xorriso's save: starts the image file, reports a tenth done and
 # then works on for a minute, so that Stop meets a running build.
 out=
 while [ $# -gt 0 ]; do
@@ -9,5 +9,5 @@ while [ $# -gt 0 ]; do
     shift
 done
 printf 'part' > "$out"
-echo " 10.00% done, estimate finish Sat Dec 12 20:49:28 2026"
+echo "xorriso : UPDATE :  10.00% done"
 exec sleep 60

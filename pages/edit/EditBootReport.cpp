@@ -1,0 +1,65 @@
+#include "pages/edit/EditBootReport.h"
+
+#include "pages/edit/EditSave.h"
+#include "runtime/files/Log.h"
+#include "runtime/tools/ToolPaths.h"
+#include "runtime/tools/ToolRun.h"
+
+#include <QPointer>
+#include <QThread>
+
+struct EditBootReport::Answer
+{
+    QString image;
+    ToolRun run;
+};
+
+EditBootReport::EditBootReport(QObject* parent) : QObject(parent) {}
+
+EditBootReport::~EditBootReport() = default;
+
+QStringList EditBootReport::Arguments(const QString& imagePath)
+{
+    // "stdio:" keeps xorriso from taking a path under /dev for a drive.
+    return {QStringLiteral("-no_rc"), QStringLiteral("-indev"),
+            QStringLiteral("stdio:") + imagePath, QStringLiteral("-report_el_torito"),
+            QStringLiteral("as_mkisofs")};
+}
+
+void EditBootReport::Start(const QString& imagePath)
+{
+    auto answer = std::make_shared<Answer>();
+    answer->image = imagePath;
+    m_answer = answer;
+    m_setup = EditBootSetup();
+    m_error.clear();
+    m_running = true;
+    const QString program = ToolPaths::Resolve(ToolPaths::Xorriso);
+    QThread* thread = QThread::create(
+        [answer, program]() { answer->run = ToolRun::Run(program, Arguments(answer->image)); });
+    QPointer<EditBootReport> self(this);
+    connect(thread, &QThread::finished, this, [this, answer]() {
+        if (answer != m_answer)
+            return; // a later load made it void
+        m_running = false;
+        const QString output = QString::fromLocal8Bit(answer->run.output);
+        if (!answer->run.outcome.Succeeded()) {
+            const QString reason = EditSave::ToolReason(output.split(QLatin1Char('\n')));
+            m_error =
+                answer->run.outcome.kind == RunOutcome::FailedToStart
+                    ? QStringLiteral("xorriso could not be started; install the xorriso "
+                                     "package")
+                : reason.isEmpty()
+                    ? QStringLiteral("xorriso ended with code %1").arg(answer->run.outcome.exitCode)
+                    : reason;
+        } else {
+            m_setup = EditBootSetup::Parse(output, answer->image);
+            if (!m_setup.dropped.isEmpty())
+                Util::WriteLog(QStringLiteral("CPage4: boot options not kept: ") +
+                               m_setup.dropped.join(QStringLiteral(" | ")));
+        }
+        emit sigfinished();
+    });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}
