@@ -1,0 +1,72 @@
+// Not a test: the extract page opening an image (from the file dialog's answer
+// to the filled views), paired round by round with "7zz l" alone on the image.
+//
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_extract_open <case> [rounds] [entries]
+#include "bench/BenchKit.h"
+#include "pages/extract/CPage2.h"
+#include "runtime/items/ItemTree.h"
+#include "runtime/tools/ToolPaths.h"
+#include "widgets/Prompter.h"
+
+#include <QApplication>
+#include <QTableWidget>
+
+namespace {
+
+int CountEntries(const Item& item)
+{
+    int count = 0;
+    for (const Item& child : item.children)
+        count += 1 + CountEntries(child);
+    return count;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    BenchKit::Arguments args;
+    if (!BenchKit::ParseArguments(argc, argv, "The extract page opening the image, against 7zz l.",
+                                  &args))
+        return 2;
+    const QString image = BenchKit::Image(args.which, args.entries);
+    if (image.isEmpty())
+        return 1;
+    const QString sevenZip = ToolPaths::Resolve(ToolPaths::SevenZip);
+    BenchKit::Prompter user;
+    Prompter::Install(&user);
+    BenchKit::ToolMs(sevenZip, {QStringLiteral("l"), image}); // the image in the page cache
+
+    QList<BenchKit::Round> rounds;
+    int entries = 0;
+    int rows = 0;
+    for (int r = 0; r < args.rounds; ++r) {
+        BenchKit::Round round;
+        round.toolMs = BenchKit::ToolMs(sevenZip, {QStringLiteral("l"), image});
+        CPage2 page;
+        page.InitializeUI();
+        page.show();
+        user.openFile = image;
+        const BenchKit::LoopRun run = BenchKit::RunUntil([&page]() { page.OnLoadISO(); },
+                                                         [&page]() { return !page.IsListing(); });
+        if (run.ms < 0 || round.toolMs < 0) {
+            BenchKit::Print(QStringLiteral("round %1 failed").arg(r + 1));
+            return 1;
+        }
+        round.pageMs = run.ms;
+        round.freezeMs = run.maxFreezeMs;
+        rounds << round;
+        entries = CountEntries(page.Tree().root);
+        if (auto* table = page.findChild<QTableWidget*>(QStringLiteral("list")))
+            rows = table->rowCount();
+    }
+    Prompter::Install(nullptr);
+    BenchKit::Print(QStringLiteral("%1: %2 entries in the tree, %3 rows shown")
+                        .arg(image)
+                        .arg(entries)
+                        .arg(rows));
+    BenchKit::Report(QStringLiteral("extract page, open %1").arg(BenchKit::CaseName(args.which)),
+                     QStringLiteral("7zz l"), rounds);
+    return entries > 0 && rows > 0 ? 0 : 1;
+}
