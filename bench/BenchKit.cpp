@@ -218,6 +218,26 @@ double ToolsSideBySideMs(const QString& program, const QStringList& first,
     return ms;
 }
 
+namespace {
+double CpuMs(int who)
+{
+    rusage usage{};
+    ::getrusage(who, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
+} // namespace
+
+double SelfCpuMs()
+{
+    return CpuMs(RUSAGE_SELF);
+}
+
+double ChildrenCpuMs()
+{
+    return CpuMs(RUSAGE_CHILDREN);
+}
+
 double PeakRssMiB()
 {
     rusage usage{};
@@ -268,6 +288,7 @@ double Median(QList<double> values)
 void Report(const QString& title, const QString& toolName, const QList<Round>& rounds)
 {
     QList<double> ratios;
+    QList<double> cpuRatios;
     QList<double> tool;
     QList<double> page;
     double freeze = 0;
@@ -275,25 +296,29 @@ void Report(const QString& title, const QString& toolName, const QList<Round>& r
     for (const Round& round : rounds) {
         ++number;
         ratios << (round.toolMs > 0 ? round.pageMs / round.toolMs : 0);
+        cpuRatios << (round.toolCpuMs > 0 ? round.pageCpuMs / round.toolCpuMs : 0);
         tool << round.toolMs;
         page << round.pageMs;
         freeze = std::max(freeze, round.freezeMs);
-        Print(QStringLiteral("  round %1: %2 %3 ms, page %4 ms (x%5), longest freeze %6 ms")
+        Print(QStringLiteral("  round %1: %2 %3 ms, page %4 ms (x%5; processor x%6), longest "
+                             "freeze %7 ms")
                   .arg(number)
                   .arg(toolName)
                   .arg(round.toolMs, 0, 'f', 0)
                   .arg(round.pageMs, 0, 'f', 0)
                   .arg(ratios.constLast(), 0, 'f', 2)
+                  .arg(cpuRatios.constLast(), 0, 'f', 2)
                   .arg(round.freezeMs, 0, 'f', 0));
     }
-    Print(QStringLiteral("%1: median of %2 rounds: %3 %4 ms, page %5 ms, ratio x%6; longest "
-                         "freeze %7 ms; peak RSS %8 MiB")
+    Print(QStringLiteral("%1: median of %2 rounds: %3 %4 ms, page %5 ms, ratio x%6 (processor "
+                         "x%7); longest freeze %8 ms; peak RSS %9 MiB")
               .arg(title)
               .arg(rounds.size())
               .arg(toolName)
               .arg(Median(tool), 0, 'f', 0)
               .arg(Median(page), 0, 'f', 0)
               .arg(Median(ratios), 0, 'f', 2)
+              .arg(Median(cpuRatios), 0, 'f', 2)
               .arg(freeze, 0, 'f', 0)
               .arg(PeakRssMiB(), 0, 'f', 1));
 }

@@ -45,6 +45,9 @@ double ToolsSideBySideMs(const QString& program, const QStringList& first,
 
 // Peak resident memory of this process so far, in MiB.
 double PeakRssMiB();
+// Processor time (user + system) of this process and of its ended children so far.
+double SelfCpuMs();
+double ChildrenCpuMs();
 
 // Runs the event loop until done() holds (checked every millisecond) or the
 // time limit passes. Meanwhile measures the longest time between two turns of
@@ -66,9 +69,12 @@ struct Round
     double toolMs = 0;
     double pageMs = 0;
     double freezeMs = 0;
+    double toolCpuMs = 0; // the tool's processor time
+    double pageCpuMs = 0; // the program's and its tools' processor time
 };
-// Prints the rounds, the median ratio page/tool, the longest freeze and the
-// peak memory.
+// Prints the rounds, the median ratio page/tool (wall time, and processor
+// time, which the load of other programs moves less), the longest freeze and
+// the peak memory.
 void Report(const QString& title, const QString& toolName, const QList<Round>& rounds);
 
 // Answers the file dialog with the image; every other question is recorded.

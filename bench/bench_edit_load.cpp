@@ -55,14 +55,19 @@ int main(int argc, char* argv[])
     int rows = 0;
     for (int r = 0; r < args.rounds; ++r) {
         BenchKit::Round round;
+        double cpu = BenchKit::ChildrenCpuMs();
         round.toolMs = BenchKit::ToolMs(sevenZip, list);
+        round.toolCpuMs = BenchKit::ChildrenCpuMs() - cpu;
+        cpu = BenchKit::ChildrenCpuMs();
         const double both = BenchKit::ToolsSideBySideMs(sevenZip, list, unpack);
+        const double bothCpu = BenchKit::ChildrenCpuMs() - cpu;
         QDir(unpacked).removeRecursively();
         {
             CPage4 page;
             page.InitializeUI();
             page.show();
             user.openFile = image;
+            const double pageCpu = BenchKit::SelfCpuMs() + BenchKit::ChildrenCpuMs();
             const BenchKit::LoopRun run =
                 BenchKit::RunUntil([&page]() { page.OnLoadISO(); },
                                    [&page]() { return !page.IsListing() && !page.IsUnpacking(); });
@@ -73,6 +78,7 @@ int main(int argc, char* argv[])
                 return 1;
             }
             round.pageMs = run.ms;
+            round.pageCpuMs = BenchKit::SelfCpuMs() + BenchKit::ChildrenCpuMs() - pageCpu;
             round.freezeMs = run.maxFreezeMs;
             entries = CountEntries(page.Tree().root);
             if (auto* table = page.findChild<QTableWidget*>(QStringLiteral("list")))
@@ -81,6 +87,7 @@ int main(int argc, char* argv[])
         QDir(data).removeRecursively();
         againstList << round;
         round.toolMs = both;
+        round.toolCpuMs = bothCpu;
         againstBoth << round;
     }
     Prompter::Install(nullptr);

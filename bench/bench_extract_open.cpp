@@ -43,11 +43,14 @@ int main(int argc, char* argv[])
     int rows = 0;
     for (int r = 0; r < args.rounds; ++r) {
         BenchKit::Round round;
+        const double toolCpu = BenchKit::ChildrenCpuMs();
         round.toolMs = BenchKit::ToolMs(sevenZip, {QStringLiteral("l"), image});
+        round.toolCpuMs = BenchKit::ChildrenCpuMs() - toolCpu;
         CPage2 page;
         page.InitializeUI();
         page.show();
         user.openFile = image;
+        const double pageCpu = BenchKit::SelfCpuMs() + BenchKit::ChildrenCpuMs();
         const BenchKit::LoopRun run = BenchKit::RunUntil([&page]() { page.OnLoadISO(); },
                                                          [&page]() { return !page.IsListing(); });
         if (run.ms < 0 || round.toolMs < 0) {
@@ -55,6 +58,8 @@ int main(int argc, char* argv[])
             return 1;
         }
         round.pageMs = run.ms;
+        // The listing's 7-Zip has ended (and been waited for) once the page is done.
+        round.pageCpuMs = BenchKit::SelfCpuMs() + BenchKit::ChildrenCpuMs() - pageCpu;
         round.freezeMs = run.maxFreezeMs;
         rounds << round;
         entries = CountEntries(page.Tree().root);
