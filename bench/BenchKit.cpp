@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QProcess>
 
 #include <algorithm>
@@ -325,6 +326,8 @@ void Report(const QString& title, const QString& toolName, const QList<Round>& r
 
 bool ParseArguments(int argc, char* argv[], const char* usage, Arguments* parsed)
 {
+    // The pages' debug texts would drown the report.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     if (argc < 2 || !ParseCase(QString::fromLocal8Bit(argv[1]), &parsed->which)) {
         Print(QStringLiteral("usage: %1 %2 [rounds] [entries]\n%3")
                   .arg(QString::fromLocal8Bit(argv[0]), CaseNames().join(QLatin1Char('|')),
