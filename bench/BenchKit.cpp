@@ -169,12 +169,15 @@ void Print(const QString& text)
     std::fflush(stdout);
 }
 
-double ToolMs(const QString& program, const QStringList& arguments)
+double ToolMs(const QString& program, const QStringList& arguments,
+              const QProcessEnvironment& environment)
 {
     QElapsedTimer clock;
     clock.start();
     QProcess tool;
     tool.setProcessChannelMode(QProcess::MergedChannels);
+    if (!environment.isEmpty())
+        tool.setProcessEnvironment(environment);
     tool.start(program, arguments);
     if (!tool.waitForStarted(-1))
         return -1;

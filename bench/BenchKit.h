@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QList>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -37,8 +38,10 @@ QString Image(Case which, int entries = 0);
 // Prints a line on standard output at once.
 void Print(const QString& text);
 
-// Wall time of the program run alone, its output read and dropped; -1 on failure.
-double ToolMs(const QString& program, const QStringList& arguments);
+// Wall time of the program run alone, its output read and dropped; -1 on
+// failure. The program's own environment unless one is given.
+double ToolMs(const QString& program, const QStringList& arguments,
+              const QProcessEnvironment& environment = QProcessEnvironment());
 // Two programs started together, until both have ended; -1 on failure.
 double ToolsSideBySideMs(const QString& program, const QStringList& first,
                          const QStringList& second);

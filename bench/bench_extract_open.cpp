@@ -4,6 +4,7 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_extract_open <case> [rounds] [entries]
 #include "bench/BenchKit.h"
 #include "pages/extract/CPage2.h"
+#include "runtime/items/ImageListing.h"
 #include "runtime/items/ItemTree.h"
 #include "runtime/tools/ToolPaths.h"
 #include "widgets/Prompter.h"
@@ -39,6 +40,9 @@ int main(int argc, char* argv[])
     BenchKit::ToolMs(sevenZip, {QStringLiteral("l"), image}); // the image in the page cache
 
     QList<BenchKit::Round> rounds;
+    // The page starts 7-Zip with TZ naming /etc/localtime, which saves most of
+    // its time: the tool alone is measured both ways.
+    QList<BenchKit::Round> againstSameEnvironment;
     int entries = 0;
     int rows = 0;
     for (int r = 0; r < args.rounds; ++r) {
@@ -46,6 +50,11 @@ int main(int argc, char* argv[])
         const double toolCpu = BenchKit::ChildrenCpuMs();
         round.toolMs = BenchKit::ToolMs(sevenZip, {QStringLiteral("l"), image});
         round.toolCpuMs = BenchKit::ChildrenCpuMs() - toolCpu;
+        BenchKit::Round same;
+        const double sameCpu = BenchKit::ChildrenCpuMs();
+        same.toolMs =
+            BenchKit::ToolMs(sevenZip, {QStringLiteral("l"), image}, ImageListing::Environment());
+        same.toolCpuMs = BenchKit::ChildrenCpuMs() - sameCpu;
         CPage2 page;
         page.InitializeUI();
         page.show();
@@ -62,6 +71,10 @@ int main(int argc, char* argv[])
         round.pageCpuMs = BenchKit::SelfCpuMs() + BenchKit::ChildrenCpuMs() - pageCpu;
         round.freezeMs = run.maxFreezeMs;
         rounds << round;
+        same.pageMs = round.pageMs;
+        same.pageCpuMs = round.pageCpuMs;
+        same.freezeMs = round.freezeMs;
+        againstSameEnvironment << same;
         entries = CountEntries(page.Tree().root);
         if (auto* table = page.findChild<QTableWidget*>(QStringLiteral("list")))
             rows = table->rowCount();
@@ -73,5 +86,7 @@ int main(int argc, char* argv[])
                         .arg(rows));
     BenchKit::Report(QStringLiteral("extract page, open %1").arg(BenchKit::CaseName(args.which)),
                      QStringLiteral("7zz l"), rounds);
+    BenchKit::Report(QStringLiteral("extract page, open %1").arg(BenchKit::CaseName(args.which)),
+                     QStringLiteral("7zz l with the page's TZ"), againstSameEnvironment);
     return entries > 0 && rows > 0 ? 0 : 1;
 }
