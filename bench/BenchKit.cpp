@@ -280,6 +280,13 @@ LoopRun RunUntil(const std::function<void()>& start, const std::function<bool()>
     return run;
 }
 
+void Settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 double Median(QList<double> values)
 {
     if (values.isEmpty())

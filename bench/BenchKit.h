@@ -64,6 +64,10 @@ struct LoopRun
 LoopRun RunUntil(const std::function<void()>& start, const std::function<bool()>& done,
                  int limitMs = 30 * 60 * 1000);
 
+// Runs the event loop for a while: a page just shown paints for the first
+// time (fonts, style sheets, pictures), which is not the work measured.
+void Settle(int ms = 300);
+
 double Median(QList<double> values);
 
 // One round pairs the tool alone with the page on the same data.

@@ -66,6 +66,7 @@ int main(int argc, char* argv[])
             CPage4 page;
             page.InitializeUI();
             page.show();
+            BenchKit::Settle();
             user.openFile = image;
             const double pageCpu = BenchKit::SelfCpuMs() + BenchKit::ChildrenCpuMs();
             const BenchKit::LoopRun run =

@@ -58,6 +58,7 @@ int main(int argc, char* argv[])
         CPage2 page;
         page.InitializeUI();
         page.show();
+        BenchKit::Settle();
         user.openFile = image;
         const double pageCpu = BenchKit::SelfCpuMs() + BenchKit::ChildrenCpuMs();
         const BenchKit::LoopRun run = BenchKit::RunUntil([&page]() { page.OnLoadISO(); },
