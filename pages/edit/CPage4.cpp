@@ -79,8 +79,12 @@ bool CPage4::MatchesFilter(const QString& itemPath, const QString& filter)
 bool CPage4::IsBootPseudoEntry(const QString& itemPath)
 {
     // 7-Zip writes the listed path with "/" on this system; items use "\\".
-    return itemPath.section(QRegularExpression(QStringLiteral("[\\\\/]")), 0, 0) ==
-           EditUnpack::kBootEntry;
+    // Called once per listed line: a plain scan, no expression to build.
+    qsizetype cut = 0;
+    while (cut < itemPath.size() && itemPath.at(cut) != QLatin1Char('\\') &&
+           itemPath.at(cut) != QLatin1Char('/'))
+        ++cut;
+    return QStringView(itemPath).left(cut) == EditUnpack::kBootEntry;
 }
 
 void CPage4::InitializeUI()

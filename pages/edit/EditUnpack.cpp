@@ -99,10 +99,14 @@ void EditUnpack::StartTool()
     }
     m_runner = std::make_unique<CRunCommandThread>();
     const int run = m_run;
-    connect(m_runner.get(), &CRunCommandThread::standoutputline, this,
-            [this, run](const QString& line) {
-                if (run == m_run)
+    // One queued event per batch of 7-Zip's lines (one per unpacked file).
+    connect(m_runner.get(), &CRunCommandThread::standoutputlines, this,
+            [this, run](const QStringList& lines) {
+                for (const QString& line : lines) {
+                    if (run != m_run)
+                        return;
                     emit standoutputline(line);
+                }
             });
     connect(m_runner.get(), &CRunCommandThread::sigfinished, this, [this, run]() {
         if (run == m_run)

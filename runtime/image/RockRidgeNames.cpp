@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -49,70 +50,149 @@ bool Shortens(const QString& joliet, const QString& rockRidge)
     return dot > 0 && rockRidge.endsWith(joliet.mid(dot)) && rockRidge.startsWith(joliet.left(dot));
 }
 
+// Pairs the entries of one folder; every lookup goes through a hash, so a
+// folder of many empty files (which only names can pair) costs no more per
+// entry than a small one. Pairs are found in the order of a plain search of
+// the folder: by content, by equal names, by shortened names, then the one
+// left of its kind.
 struct Pairing
 {
     const Children& rockRidge;
     const Children& joliet;
     QHash<QString, QString>& map;
 
+    struct Side
+    {
+        const Entry* entry;
+        QString name;
+    };
+
     void Folder(const QString& rrFolder, const QString& jFolder, int depth)
     {
         if (depth > 64)
             return;
-        const QList<const Entry*> rr = rockRidge.value(rrFolder);
-        QList<const Entry*> left = joliet.value(jFolder);
+        const QList<const Entry*> rrEntries = rockRidge.value(rrFolder);
+        const QList<const Entry*> jEntries = joliet.value(jFolder);
+        QList<Side> rr;
+        rr.reserve(rrEntries.size());
+        for (const Entry* entry : rrEntries)
+            rr.append({entry, NameOf(entry->path)});
+        QList<Side> left;
+        left.reserve(jEntries.size());
+        for (const Entry* entry : jEntries)
+            left.append({entry, NameOf(entry->path)});
+        QList<bool> taken(left.size(), false);
         QList<QPair<const Entry*, const Entry*>> pairs;
-        QList<const Entry*> unpaired;
-        const auto take = [&left](const std::function<bool(const Entry*)>& fits) {
-            const auto it = std::find_if(left.begin(), left.end(), fits);
-            if (it == left.end())
-                return static_cast<const Entry*>(nullptr);
-            const Entry* found = *it;
-            left.erase(it);
-            return found;
-        };
-        // Content sits at one extent in both trees.
-        for (const Entry* r : rr) {
-            const Entry* j = HasContent(*r) ? take([r](const Entry* e) {
-                return HasContent(*e) && e->extent == r->extent && e->size == r->size;
-            })
-                                            : nullptr;
-            if (j)
-                pairs << qMakePair(r, j);
-            else
+        QList<qsizetype> unpaired;
+
+        // Content sits at one extent in both trees; the first one left there is taken.
+        QHash<QPair<quint32, quint64>, QList<qsizetype>> byExtent;
+        for (qsizetype i = 0; i < left.size(); ++i)
+            if (HasContent(*left.at(i).entry))
+                byExtent[qMakePair(left.at(i).entry->extent, left.at(i).entry->size)] << i;
+        QHash<QPair<quint32, quint64>, qsizetype> nextAtExtent;
+        for (qsizetype r = 0; r < rr.size(); ++r) {
+            const Entry* entry = rr.at(r).entry;
+            qsizetype found = -1;
+            if (HasContent(*entry)) {
+                const auto key = qMakePair(entry->extent, entry->size);
+                const auto at = byExtent.constFind(key);
+                qsizetype& next = nextAtExtent[key];
+                if (at != byExtent.constEnd() && next < at->size())
+                    found = at->at(next++);
+            }
+            if (found >= 0) {
+                taken[found] = true;
+                pairs << qMakePair(entry, left.at(found).entry);
+            } else {
                 unpaired << r;
+            }
         }
-        const auto pass = [&](const std::function<bool(const Entry*, const Entry*)>& fits) {
-            QList<const Entry*> still;
-            for (const Entry* r : std::as_const(unpaired)) {
+
+        // A pass takes the one Joliet entry left that fits; none when several fit.
+        const auto pass = [&](const std::function<QList<qsizetype>(const Side&)>& candidates,
+                              const std::function<bool(const Side&, const Side&)>& fits) {
+            QList<qsizetype> still;
+            for (const qsizetype r : std::as_const(unpaired)) {
+                const Side& side = rr.at(r);
+                qsizetype match = -1;
                 int count = 0;
-                for (const Entry* e : std::as_const(left))
-                    count += fits(r, e) ? 1 : 0;
-                const Entry* j =
-                    count == 1 ? take([&](const Entry* e) { return fits(r, e); }) : nullptr;
-                if (j)
-                    pairs << qMakePair(r, j);
-                else
+                QList<qsizetype> seen = candidates(side);
+                std::sort(seen.begin(), seen.end());
+                seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+                for (const qsizetype j : std::as_const(seen)) {
+                    if (!taken.at(j) && fits(side, left.at(j))) {
+                        ++count;
+                        match = j;
+                    }
+                }
+                if (count == 1) {
+                    taken[match] = true;
+                    pairs << qMakePair(side.entry, left.at(match).entry);
+                } else {
                     still << r;
+                }
             }
             unpaired = still;
         };
-        pass([](const Entry* r, const Entry* e) {
-            return e->isDir == r->isDir && NameOf(e->path) == NameOf(r->path);
-        });
-        pass([](const Entry* r, const Entry* e) {
-            return e->isDir == r->isDir && Shortens(NameOf(e->path), NameOf(r->path));
-        });
+
+        QHash<QString, QList<qsizetype>> byName;
+        for (qsizetype j = 0; j < left.size(); ++j)
+            if (!taken.at(j))
+                byName[left.at(j).name] << j;
+        pass([&byName](const Side& r) { return byName.value(r.name); },
+             [](const Side& r, const Side& e) {
+                 return e.entry->isDir == r.entry->isDir && e.name == r.name;
+             });
+
+        // A shortened name is a start of the Rock Ridge name, or the start of
+        // its stem: looked up by the starts of the Rock Ridge name at the
+        // lengths the Joliet names and stems have.
+        if (!unpaired.isEmpty()) {
+            QHash<QString, QList<qsizetype>> byStart;
+            QList<qsizetype> lengths;
+            for (qsizetype j = 0; j < left.size(); ++j) {
+                if (taken.at(j))
+                    continue;
+                const QString& name = left.at(j).name;
+                byStart[name] << j;
+                lengths << name.size();
+                const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+                if (dot > 0) {
+                    byStart[name.left(dot)] << j;
+                    lengths << dot;
+                }
+            }
+            std::sort(lengths.begin(), lengths.end());
+            lengths.erase(std::unique(lengths.begin(), lengths.end()), lengths.end());
+            pass(
+                [&byStart, &lengths](const Side& r) {
+                    QList<qsizetype> found;
+                    for (const qsizetype length : std::as_const(lengths)) {
+                        if (length > r.name.size())
+                            break;
+                        const auto at = byStart.constFind(r.name.left(length));
+                        if (at != byStart.constEnd())
+                            found += *at;
+                    }
+                    return found;
+                },
+                [](const Side& r, const Side& e) {
+                    return e.entry->isDir == r.entry->isDir && Shortens(e.name, r.name);
+                });
+        }
+
         // The one folder (or empty file) left on each side belong together.
         for (const bool dirs : {true, false}) {
             QList<const Entry*> rrKind;
             QList<const Entry*> jKind;
-            for (const Entry* r : std::as_const(unpaired))
-                if (r->isDir == dirs && !HasContent(*r))
-                    rrKind << r;
-            for (const Entry* e : std::as_const(left))
-                if (e->isDir == dirs && !HasContent(*e))
-                    jKind << e;
+            for (const qsizetype r : std::as_const(unpaired))
+                if (rr.at(r).entry->isDir == dirs && !HasContent(*rr.at(r).entry))
+                    rrKind << rr.at(r).entry;
+            for (qsizetype j = 0; j < left.size(); ++j)
+                if (!taken.at(j) && left.at(j).entry->isDir == dirs &&
+                    !HasContent(*left.at(j).entry))
+                    jKind << left.at(j).entry;
             if (rrKind.size() == 1 && jKind.size() == 1)
                 pairs << qMakePair(rrKind.constFirst(), jKind.constFirst());
         }

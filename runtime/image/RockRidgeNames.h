@@ -16,7 +16,9 @@ namespace RockRidgeNames {
 // differs, its folder's included. Entries are paired folder by folder: files
 // with content by their extent, the rest by equal names, then by a Joliet name
 // that shortens the Rock Ridge name, then as the one left of its kind. An
-// entry whose Rock Ridge path would not be usable on disk is left out.
+// entry whose Rock Ridge path would not be usable on disk is left out. Its
+// time grows with the number of entries, not its square; it touches nothing
+// but its arguments, so a worker thread may run it.
 QHash<QString, QString> Map(const Iso9660Reader::Volume& rockRidge,
                             const Iso9660Reader::Volume& joliet);
 

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,16 +12,21 @@
 namespace {
 
 // True when no folder between root and the entry is a link: a link made
-// earlier must never lead a later step out of root.
-bool PlainParents(const QString& root, const QString& path)
+// earlier must never lead a later step out of root. Folders found plain are
+// added to known, when given, and not looked at again: only while nothing
+// makes links may a caller keep them.
+bool PlainParents(const QString& root, const QString& path, QSet<QString>* known = nullptr)
 {
-    const QStringList parts = path.split(QLatin1Char('/'));
-    QString at = root;
-    for (int i = 0; i + 1 < parts.size(); ++i) {
-        at += QLatin1Char('/') + parts.at(i);
+    qsizetype end = -1;
+    while ((end = path.indexOf(QLatin1Char('/'), end + 1)) >= 0) {
+        const QString at = root + QLatin1Char('/') + path.left(end);
+        if (known && known->contains(at))
+            continue;
         const QFileInfo folder(at);
         if (folder.isSymLink() || !folder.isDir())
             return false;
+        if (known)
+            known->insert(at);
     }
     return true;
 }
@@ -35,9 +41,11 @@ QStringList Apply(const Iso9660Reader::Volume& volume, const QString& root)
     if (!volume.rockRidge)
         return problems;
     QList<const Iso9660Reader::Entry*> links;
+    // No link is made in this loop: a folder found plain stays plain.
+    QSet<QString> plainFolders;
     for (const Iso9660Reader::Entry& entry : volume.entries) {
         if (!IsUsableItemPath(QString(entry.path).replace(QLatin1Char('/'), QLatin1Char('\\'))) ||
-            !PlainParents(root, entry.path))
+            !PlainParents(root, entry.path, &plainFolders))
             continue;
         if (entry.isLink) {
             links << &entry;

@@ -18,10 +18,14 @@ void ImageListing::Start(const QString& imagePath)
     m_runner = std::make_unique<CRunCommandThread>();
     // Lines of an earlier run still queued must not reach this listing.
     const int run = ++m_run;
-    connect(m_runner.get(), &CRunCommandThread::standoutputline, this,
-            [this, run](const QString& line) {
-                if (run == m_run)
+    // One queued event per batch of lines; the page still gets them one by one.
+    connect(m_runner.get(), &CRunCommandThread::standoutputlines, this,
+            [this, run](const QStringList& lines) {
+                for (const QString& line : lines) {
+                    if (run != m_run)
+                        return;
                     emit standoutputline(line);
+                }
             });
     connect(m_runner.get(), &CRunCommandThread::sigfinished, this, [this, run]() {
         if (run == m_run)
@@ -30,6 +34,7 @@ void ImageListing::Start(const QString& imagePath)
     const QFileInfo image(imagePath);
     m_runner->SetCommand(ToolPaths::Resolve(ToolPaths::SevenZip),
                          {QStringLiteral("l"), image.absoluteFilePath()});
+    m_runner->SetEnvironment(Environment());
     m_entries = false;
     m_complete = false;
     m_hasPending = false;
@@ -80,6 +85,15 @@ void ImageListing::InsertPending()
     const Item* present = m_tree.Find(item.path);
     if (present && (!present->isDir || !item.isDir))
         m_duplicates.insert(item.path);
+}
+
+QProcessEnvironment ImageListing::Environment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString zone = QStringLiteral("/etc/localtime");
+    if (!environment.contains(QStringLiteral("TZ")) && QFileInfo::exists(zone))
+        environment.insert(QStringLiteral("TZ"), QLatin1Char(':') + zone);
+    return environment;
 }
 
 QString ImageListing::FailureText() const

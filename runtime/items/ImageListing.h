@@ -5,6 +5,7 @@
 #include "runtime/tools/RunOutcome.h"
 
 #include <QObject>
+#include <QProcessEnvironment>
 #include <QSet>
 #include <QString>
 
@@ -47,6 +48,12 @@ public:
     const QSet<QString>& Duplicates() const { return m_duplicates; }
     // What to tell the user when the listing never completed.
     QString FailureText() const;
+
+    // 7-Zip's environment for the listing. Without TZ, the C library looks at
+    // /etc/localtime again for every time it converts, once per entry; naming
+    // that same file in TZ gives the same listing for far less work. A TZ the
+    // user has set is kept.
+    static QProcessEnvironment Environment();
 
 signals:
     void standoutputline(QString line);

@@ -76,6 +76,10 @@ void ItemChildren::Clear()
 void ItemChildren::Reindex()
 {
     m_index.clear();
+    // Every listed file is copied into the tree: its empty index must stay
+    // without a table (reserve(0) would make one).
+    if (m_items.empty())
+        return;
     m_index.reserve(static_cast<qsizetype>(m_items.size()));
     for (auto it = m_items.begin(); it != m_items.end(); ++it) {
         if (!m_index.contains(it->path))

@@ -33,6 +33,12 @@ void CRunCommandThread::SetCommand(const QString& program, const QStringList& ar
     moveToThread(this);
 }
 
+void CRunCommandThread::SetEnvironment(const QProcessEnvironment& environment)
+{
+    m_environment = environment;
+    m_hasEnvironment = true;
+}
+
 RunOutcome CRunCommandThread::Outcome() const
 {
     QMutexLocker lock(&m_outcomeMutex);
@@ -105,12 +111,14 @@ void CRunCommandThread::OnTerminateProcess()
 void CRunCommandThread::emitPieces(const QStringList& pieces)
 {
     // Output that arrives after terminate() is read and dropped.
-    if (m_cancelled)
+    if (m_cancelled || pieces.isEmpty())
         return;
-    for (const QString& piece : pieces) {
-        Util::WriteLog(piece);
+    if (m_logOn)
+        Util::AppendLog(pieces);
+    for (qsizetype first = 0; first < pieces.size(); first += MaxBatchLines)
+        emit standoutputlines(pieces.mid(first, MaxBatchLines));
+    for (const QString& piece : pieces)
         emit standoutputline(piece);
-    }
 }
 
 void CRunCommandThread::setOutcome(RunOutcome::Kind kind, int exitCode)
@@ -124,12 +132,15 @@ void CRunCommandThread::run()
 {
     OnTerminateProcess();
     process = nullptr;
+    m_logOn = Util::LogIsOn();
 
     auto* tool = new CProcess(this);
     process = tool;
     connect(this, &CRunCommandThread::terminateprocess, tool, &CProcess::OnTerminate);
     tool->setReadChannel(QProcess::StandardOutput);
     tool->setProcessChannelMode(QProcess::MergedChannels);
+    if (m_hasEnvironment)
+        tool->setProcessEnvironment(m_environment);
     connect(tool, &QProcess::readyReadStandardOutput, this, &CRunCommandThread::onReadOutput);
     connect(tool, &QProcess::errorOccurred, this, &CRunCommandThread::sloterrorstart);
 
@@ -139,7 +150,8 @@ void CRunCommandThread::run()
         QString commandLine = program + QLatin1Char(' ');
         for (const QString& argument : std::as_const(arguments))
             commandLine += argument + QLatin1Char(' ');
-        Util::WriteLog(commandLine);
+        if (m_logOn)
+            Util::AppendLog({commandLine});
     }
 
     // A tool that never started never reports an end: the run ends here.

@@ -13,8 +13,11 @@
 class CProcess;
 
 // Runs one external tool on a worker thread of its own and hands its output,
-// standard error merged in, to the page line by line (see LineSplitter).
-// A runner is used for one run only.
+// standard error merged in, to the page line by line (see LineSplitter): as
+// standoutputline() per line, and as standoutputlines() per batch of the lines
+// one read completed, which costs one queued event for the batch instead of
+// one per line. A receiver connects to one of the two. A runner is used for
+// one run only.
 class CRunCommandThread final : public QThread
 {
     Q_OBJECT
@@ -29,6 +32,12 @@ public:
 
     // Program path and arguments, one element per argument (never through a shell).
     void SetCommand(const QString& program, const QStringList& arguments);
+    // The tool's environment; the program's own when never set.
+    void SetEnvironment(const QProcessEnvironment& environment);
+
+    // The most lines one standoutputlines() carries, so that a receiver's
+    // work per batch stays a few milliseconds.
+    static constexpr int MaxBatchLines = 512;
 
     // How the run ended; kind NotEnded until sigfinished() (or terminate()).
     RunOutcome Outcome() const;
@@ -43,6 +52,7 @@ public:
 
 signals:
     void standoutputline(QString line);
+    void standoutputlines(QStringList lines);
     void sigfinished();
     void terminateprocess();
 
@@ -63,6 +73,10 @@ private:
 
     QString program;
     QStringList arguments;
+    QProcessEnvironment m_environment;
+    bool m_hasEnvironment = false;
+    // Whether the log switch was on when the run started: looked at once, not per line.
+    bool m_logOn = false;
     std::atomic<bool> running{false};
     CProcess* process = nullptr;
 

@@ -1,3 +1,4 @@
+#include "pages/edit/CPage4.h"
 #include "pages/edit/EditSave.h"
 #include "pages/edit/EditWait.h"
 #include "runtime/files/CFileCopy.h"
@@ -65,6 +66,27 @@ class TestEditPieces : public QObject
     }
 
 private slots:
+    // 7-Zip's pseudo entries for boot images, told from entries by their first part.
+    void bootPseudoEntries_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("boot");
+        QTest::newRow("listed") << "[BOOT]/1-Boot-NoEmul.img" << true;
+        QTest::newRow("item path") << "[BOOT]\\2-Boot-FD.img" << true;
+        QTest::newRow("the folder") << "[BOOT]" << true;
+        QTest::newRow("longer first part") << "[BOOT]x/1.img" << false;
+        QTest::newRow("deeper") << "a/[BOOT]/1.img" << false;
+        QTest::newRow("leading separator") << "\\[BOOT]/1.img" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("plain file") << "boot.img" << false;
+    }
+    void bootPseudoEntries()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, boot);
+        QCOMPARE(CPage4::IsBootPseudoEntry(path), boot);
+    }
+
     void init()
     {
         m_env = std::make_unique<TestEnv>();

@@ -13,8 +13,11 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -74,9 +77,210 @@ std::optional<Iso9660Reader::Volume> ReadImage(const QString& image, bool joliet
     return joliet ? Iso9660Reader::ReadJoliet(file) : Iso9660Reader::Read(file);
 }
 
+qint64 ThreadCpuMs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 QString Long(char c, int length, const char* end = "")
 {
     return QString(length, QLatin1Char(c)) + QLatin1String(end);
+}
+
+// The pairing as it was first written (a plain search of the folder for each
+// entry): the reference that the hashed pairing must agree with.
+namespace Reference {
+
+using Entry = Iso9660Reader::Entry;
+using Children = QHash<QString, QList<const Entry*>>;
+
+QString NameOf(const QString& path)
+{
+    return path.section(QLatin1Char('/'), -1);
+}
+
+QString ParentOf(const QString& path)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : path.left(slash);
+}
+
+bool HasContent(const Entry& entry)
+{
+    return !entry.isDir && entry.size > 0;
+}
+
+bool Shortens(const QString& joliet, const QString& rockRidge)
+{
+    if (joliet.size() >= rockRidge.size())
+        return false;
+    if (rockRidge.startsWith(joliet))
+        return true;
+    const int dot = joliet.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 && rockRidge.endsWith(joliet.mid(dot)) && rockRidge.startsWith(joliet.left(dot));
+}
+
+void Folder(const Children& rockRidge, const Children& joliet, QHash<QString, QString>& map,
+            const QString& rrFolder, const QString& jFolder, int depth)
+{
+    if (depth > 64)
+        return;
+    const QList<const Entry*> rr = rockRidge.value(rrFolder);
+    QList<const Entry*> left = joliet.value(jFolder);
+    QList<QPair<const Entry*, const Entry*>> pairs;
+    QList<const Entry*> unpaired;
+    const auto take = [&left](const std::function<bool(const Entry*)>& fits) {
+        const auto it = std::find_if(left.begin(), left.end(), fits);
+        if (it == left.end())
+            return static_cast<const Entry*>(nullptr);
+        const Entry* found = *it;
+        left.erase(it);
+        return found;
+    };
+    for (const Entry* r : rr) {
+        const Entry* j = HasContent(*r) ? take([r](const Entry* e) {
+            return HasContent(*e) && e->extent == r->extent && e->size == r->size;
+        })
+                                        : nullptr;
+        if (j)
+            pairs << qMakePair(r, j);
+        else
+            unpaired << r;
+    }
+    const auto pass = [&](const std::function<bool(const Entry*, const Entry*)>& fits) {
+        QList<const Entry*> still;
+        for (const Entry* r : std::as_const(unpaired)) {
+            int count = 0;
+            for (const Entry* e : std::as_const(left))
+                count += fits(r, e) ? 1 : 0;
+            const Entry* j =
+                count == 1 ? take([&](const Entry* e) { return fits(r, e); }) : nullptr;
+            if (j)
+                pairs << qMakePair(r, j);
+            else
+                still << r;
+        }
+        unpaired = still;
+    };
+    pass([](const Entry* r, const Entry* e) {
+        return e->isDir == r->isDir && NameOf(e->path) == NameOf(r->path);
+    });
+    pass([](const Entry* r, const Entry* e) {
+        return e->isDir == r->isDir && Shortens(NameOf(e->path), NameOf(r->path));
+    });
+    for (const bool dirs : {true, false}) {
+        QList<const Entry*> rrKind;
+        QList<const Entry*> jKind;
+        for (const Entry* r : std::as_const(unpaired))
+            if (r->isDir == dirs && !HasContent(*r))
+                rrKind << r;
+        for (const Entry* e : std::as_const(left))
+            if (e->isDir == dirs && !HasContent(*e))
+                jKind << e;
+        if (rrKind.size() == 1 && jKind.size() == 1)
+            pairs << qMakePair(rrKind.constFirst(), jKind.constFirst());
+    }
+    for (const auto& [r, j] : std::as_const(pairs)) {
+        if (r->path != j->path)
+            map.insert(j->path, r->path);
+        if (r->isDir && j->isDir)
+            Folder(rockRidge, joliet, map, r->path, j->path, depth + 1);
+    }
+}
+
+QHash<QString, QString> Map(const Iso9660Reader::Volume& rockRidge,
+                            const Iso9660Reader::Volume& joliet)
+{
+    QHash<QString, QString> map;
+    if (!rockRidge.rockRidge)
+        return map;
+    Children rr;
+    Children j;
+    for (const Entry& entry : rockRidge.entries)
+        rr[ParentOf(entry.path)] << &entry;
+    for (const Entry& entry : joliet.entries)
+        j[ParentOf(entry.path)] << &entry;
+    Folder(rr, j, map, QString(), QString(), 0);
+    for (auto it = map.begin(); it != map.end();)
+        it = IsUsableItemPath(QString(it.value()).replace(QLatin1Char('/'), QLatin1Char('\\')))
+                 ? std::next(it)
+                 : map.erase(it);
+    return map;
+}
+
+} // namespace Reference
+
+// Both trees of a made-up image: names long and short, cut short the way
+// Joliet cuts them (their start, or start and extension), some cut to the
+// same text, empty files and folders, files sharing content, entries only
+// one tree has, and names that no rule pairs.
+struct Trees
+{
+    Iso9660Reader::Volume rockRidge;
+    Iso9660Reader::Volume joliet;
+};
+
+Trees MakeTrees(quint32 seed, int maxEntries)
+{
+    quint32 state = seed * 2654435761u + 1;
+    const auto next = [&state](int below) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return int(state % quint32(below));
+    };
+    Trees trees;
+    trees.rockRidge.rockRidge = true;
+    trees.joliet.joliet = true;
+    struct Folder
+    {
+        QString rr;
+        QString j;
+        int depth;
+    };
+    QList<Folder> folders{{QString(), QString(), 0}};
+    quint32 extent = 100;
+    int made = 0;
+    for (qsizetype f = 0; f < folders.size() && made < maxEntries; ++f) {
+        const Folder folder = folders.at(f);
+        const int count = 1 + next(folder.depth == 0 ? 12 : 7);
+        for (int i = 0; i < count && made < maxEntries; ++i, ++made) {
+            const bool dir = folder.depth < 4 && next(4) == 0;
+            const QString stem = QString(1 + next(3) * (10 + next(40)), QLatin1Char('a' + next(3)));
+            const QStringList extensions{QString(), QStringLiteral(".txt"), QStringLiteral(".t"),
+                                         QStringLiteral(".tar.gz")};
+            const QString rrName = stem + QString::number(next(4)) + extensions.at(next(4));
+            QString jName = rrName;
+            if (rrName.size() > 24 && next(3) != 0) {
+                const qsizetype dot = rrName.lastIndexOf(QLatin1Char('.'));
+                jName =
+                    dot > 0 && next(2) == 0 ? rrName.left(20) + rrName.mid(dot) : rrName.left(24);
+            } else if (next(12) == 0) {
+                jName = QStringLiteral("other") + QString::number(next(5));
+            }
+            Iso9660Reader::Entry r;
+            r.isDir = dir;
+            const int content = next(5);
+            if (!dir && content > 0) {
+                r.size = quint64(1 + next(3));
+                // Now and then two files share their content (one extent).
+                r.extent = content == 1 && extent > 100 ? extent - 1 : extent++;
+            }
+            Iso9660Reader::Entry j = r;
+            r.path = folder.rr.isEmpty() ? rrName : folder.rr + QLatin1Char('/') + rrName;
+            j.path = folder.j.isEmpty() ? jName : folder.j + QLatin1Char('/') + jName;
+            const int only = next(20);
+            if (only != 0)
+                trees.rockRidge.entries << r;
+            if (only != 1)
+                trees.joliet.entries << j;
+            if (dir)
+                folders << Folder{r.path, j.path, folder.depth + 1};
+        }
+    }
+    return trees;
 }
 
 } // namespace
@@ -86,6 +290,52 @@ class TestRockRidge : public QObject
     Q_OBJECT
 
 private slots:
+
+    // Pairing by hashes finds the pairs the plain search found, on many made-up trees.
+    void pairingAgreesWithThePlainSearch()
+    {
+        for (quint32 seed = 1; seed <= 400; ++seed) {
+            const Trees trees = MakeTrees(seed, 300);
+            QCOMPARE(RockRidgeNames::Map(trees.rockRidge, trees.joliet),
+                     Reference::Map(trees.rockRidge, trees.joliet));
+        }
+    }
+
+    // Tens of thousands of empty files in one folder (only names pair them)
+    // take a second or two of processor time at most: the plain search took
+    // minutes for 50,000.
+    void manyEmptyFilesPairQuickly()
+    {
+        Iso9660Reader::Volume rockRidge;
+        rockRidge.rockRidge = true;
+        Iso9660Reader::Volume joliet;
+        Iso9660Reader::Entry folder;
+        folder.isDir = true;
+        folder.path = QStringLiteral("many");
+        rockRidge.entries << folder;
+        joliet.entries << folder;
+        for (int i = 0; i < 50000; ++i) {
+            Iso9660Reader::Entry file;
+            file.isDir = false;
+            file.path = QStringLiteral("many/%1 file with a name longer than Joliet holds.dat")
+                            .arg(i, 5, 10, QLatin1Char('0'));
+            file.path += QString(40, QLatin1Char('x'));
+            rockRidge.entries << file;
+            file.path = file.path.left(5 + 64);
+            joliet.entries << file;
+            if (i % 2 == 0) {
+                file.path = QStringLiteral("many/short%1").arg(i);
+                rockRidge.entries << file;
+                joliet.entries << file;
+            }
+        }
+        // Time on this thread's clock: other programs on the machine do not count.
+        const qint64 before = ThreadCpuMs();
+        const QHash<QString, QString> map = RockRidgeNames::Map(rockRidge, joliet);
+        const qint64 ms = ThreadCpuMs() - before;
+        QCOMPARE(map.size(), 50000);
+        QVERIFY2(ms < 3000, qPrintable(QString::number(ms)));
+    }
     void readerTakesModesAndLinks_data()
     {
         QTest::addColumn<QStringList>("options");

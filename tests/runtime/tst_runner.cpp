@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <memory>
@@ -42,11 +43,22 @@ public:
             lines << line;
             events << QStringLiteral("line");
         });
+        connect(runner, &CRunCommandThread::standoutputlines, this,
+                [this](const QStringList& batch) {
+                    batchedLines += batch;
+                    batchSizes << int(batch.size());
+                    // A batch comes before the end of the run, never after.
+                    if (finished > 0)
+                        batchAfterEnd = true;
+                });
         connect(runner, &CRunCommandThread::sigfinished, this, [this] {
             ++finished;
             events << QStringLiteral("finished");
         });
     }
+    QStringList batchedLines; // what standoutputlines() delivered, in order
+    QList<int> batchSizes;
+    bool batchAfterEnd = false;
     QStringList lines;
     QStringList events;
     int finished = 0;
@@ -100,6 +112,7 @@ private slots:
     void deleteWhileRunning_data() { terminate_data(); }
     void deleteWhileRunning();
     void deleteLaterFromFinishedSlot();
+    void manyLinesComeInFewBatches();
     void logsCommandLineAndLines();
     void realSevenZipLinesCarryNoBackspaces();
     void questionsReadTheEndOfInput();
@@ -237,6 +250,8 @@ void TestRunner::lines()
 
     QCOMPARE(recorder.lines, expected);
     QCOMPARE(recorder.events, expectedEvents(int(expected.size())));
+    QCOMPARE(recorder.batchedLines, expected);
+    QVERIFY(!recorder.batchAfterEnd);
     QCOMPARE(runner->Outcome().kind, RunOutcome::Exited);
     QVERIFY(runner->Outcome().Succeeded());
 }
@@ -415,6 +430,28 @@ void TestRunner::deleteLaterFromFinishedSlot()
     QSignalSpy destroyed(runner, &QObject::destroyed);
     runner->Start();
     QVERIFY(destroyed.wait(20000));
+}
+
+// A long output reaches the receiver in batches of lines, each one queued
+// event, in order, none larger than the cap.
+void TestRunner::manyLinesComeInFewBatches()
+{
+    const QString seq = QStandardPaths::findExecutable(QStringLiteral("seq"));
+    QVERIFY(!seq.isEmpty());
+    constexpr int kLines = 100000;
+    auto runner = makeRunner(seq, {QString::number(kLines)});
+    Recorder recorder(runner.get());
+    runner->Start();
+    runner->WaitForFinish();
+    QVERIFY(runner->Outcome().Succeeded());
+    QCOMPARE(recorder.batchedLines.size(), kLines);
+    QCOMPARE(recorder.batchedLines, recorder.lines);
+    QCOMPARE(recorder.batchedLines.constFirst(), QStringLiteral("1\n"));
+    QCOMPARE(recorder.batchedLines.constLast(), QStringLiteral("%1\n").arg(kLines));
+    QVERIFY2(recorder.batchSizes.size() < kLines / 20,
+             qPrintable(QString::number(recorder.batchSizes.size())));
+    QVERIFY(*std::max_element(recorder.batchSizes.begin(), recorder.batchSizes.end()) <=
+            CRunCommandThread::MaxBatchLines);
 }
 
 void TestRunner::logsCommandLineAndLines()

@@ -1,0 +1,104 @@
+// Not a test: the edit page loading an image (listing and unpacking, until
+// both have ended), paired round by round with 7-Zip alone on the image:
+// "7zz l", and "7zz l" beside "7zz x" as the page runs them.
+//
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_edit_load <case> [rounds] [entries]
+#include "bench/BenchKit.h"
+#include "pages/edit/CPage4.h"
+#include "runtime/files/Paths.h"
+#include "runtime/items/ItemTree.h"
+#include "runtime/tools/ToolPaths.h"
+#include "widgets/Prompter.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+namespace {
+
+int CountEntries(const Item& item)
+{
+    int count = 0;
+    for (const Item& child : item.children)
+        count += 1 + CountEntries(child);
+    return count;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    BenchKit::Arguments args;
+    if (!BenchKit::ParseArguments(
+            argc, argv, "The edit page loading the image, against 7zz l and 7zz x.", &args))
+        return 2;
+    const QString image = BenchKit::Image(args.which, args.entries);
+    if (image.isEmpty())
+        return 1;
+    QTemporaryDir scratch(BenchKit::Folder() + QStringLiteral("/edit-XXXXXX"));
+    const QString data = scratch.filePath(QStringLiteral("data"));
+    const QString unpacked = scratch.filePath(QStringLiteral("x"));
+    Util::SetDataLocationForTesting(data);
+    const QString sevenZip = ToolPaths::Resolve(ToolPaths::SevenZip);
+    const QStringList list{QStringLiteral("l"), image};
+    const QStringList unpack{QStringLiteral("x"), QStringLiteral("-y"),
+                             QStringLiteral("-o") + unpacked + QLatin1Char('/'), image};
+    BenchKit::Prompter user;
+    Prompter::Install(&user);
+    BenchKit::ToolMs(sevenZip, list); // the image in the page cache
+
+    QList<BenchKit::Round> againstList;
+    QList<BenchKit::Round> againstBoth;
+    int entries = 0;
+    int rows = 0;
+    for (int r = 0; r < args.rounds; ++r) {
+        BenchKit::Round round;
+        double cpu = BenchKit::ChildrenCpuMs();
+        round.toolMs = BenchKit::ToolMs(sevenZip, list);
+        round.toolCpuMs = BenchKit::ChildrenCpuMs() - cpu;
+        cpu = BenchKit::ChildrenCpuMs();
+        const double both = BenchKit::ToolsSideBySideMs(sevenZip, list, unpack);
+        const double bothCpu = BenchKit::ChildrenCpuMs() - cpu;
+        QDir(unpacked).removeRecursively();
+        {
+            CPage4 page;
+            page.InitializeUI();
+            page.show();
+            BenchKit::Settle();
+            user.openFile = image;
+            const double pageCpu = BenchKit::SelfCpuMs() + BenchKit::ChildrenCpuMs();
+            const BenchKit::LoopRun run =
+                BenchKit::RunUntil([&page]() { page.OnLoadISO(); },
+                                   [&page]() { return !page.IsListing() && !page.IsUnpacking(); });
+            if (run.ms < 0 || round.toolMs < 0 || both < 0 || page.UnpackFailed()) {
+                BenchKit::Print(QStringLiteral("round %1 failed: %2")
+                                    .arg(r + 1)
+                                    .arg(user.messages.join(QStringLiteral(" | "))));
+                return 1;
+            }
+            round.pageMs = run.ms;
+            round.pageCpuMs = BenchKit::SelfCpuMs() + BenchKit::ChildrenCpuMs() - pageCpu;
+            round.freezeMs = run.maxFreezeMs;
+            entries = CountEntries(page.Tree().root);
+            if (auto* table = page.findChild<QTableWidget*>(QStringLiteral("list")))
+                rows = table->rowCount();
+        }
+        QDir(data).removeRecursively();
+        againstList << round;
+        round.toolMs = both;
+        round.toolCpuMs = bothCpu;
+        againstBoth << round;
+    }
+    Prompter::Install(nullptr);
+    Util::SetDataLocationForTesting(QString());
+    BenchKit::Print(QStringLiteral("%1: %2 entries in the tree, %3 rows shown")
+                        .arg(image)
+                        .arg(entries)
+                        .arg(rows));
+    const QString title = QStringLiteral("edit page, load %1").arg(BenchKit::CaseName(args.which));
+    BenchKit::Report(title, QStringLiteral("7zz l"), againstList);
+    BenchKit::Report(title, QStringLiteral("7zz l beside 7zz x"), againstBoth);
+    return entries > 0 && rows > 0 ? 0 : 1;
+}
