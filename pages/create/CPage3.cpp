@@ -3,6 +3,7 @@
 #include "pages/create/CollectionEntries.h"
 #include "pages/create/CollectionView.h"
 #include "pages/create/PathList.h"
+#include "pages/create/RowBuilder.h"
 #include "pages/shared/CallAside.h"
 #include "pages/shared/MkisofsOutcome.h"
 #include "pages/shared/MkisofsProgress.h"
@@ -33,6 +34,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QTimer>
 
 namespace {
 
@@ -220,6 +222,8 @@ void CPage3::OnAddDir()
 
 void CPage3::AddEntries(const QStringList& paths)
 {
+    if (m_busy)
+        return;
     const Target target = TargetFolder();
     if (!target.usable)
         return;
@@ -227,45 +231,109 @@ void CPage3::AddEntries(const QStringList& paths)
         ShowMessage(m_staging.ErrorText());
         return;
     }
-    Util::BeginWaitCursor();
-    QStringList problems;
-    for (const QString& path : paths) {
-        const QString name = CollectionEntries::NameOf(path);
-        const QString virtualPath = target.path.isEmpty() ? name : target.path + kSeparator + name;
-        // The same virtual path twice: the first one stays, without a message.
-        if (!name.isEmpty() && m_collection.Find(virtualPath))
-            continue;
-        const QString source = QFileInfo(QDir::cleanPath(path)).absoluteFilePath();
-        if (m_staging.Contains(source) || m_staging.LiesWithin(source)) {
-            problems << QStringLiteral("\"%1\" cannot be added: it holds or is part of the "
-                                       "program's staging folder.")
-                            .arg(path);
-            continue;
-        }
+    struct Candidate
+    {
+        QString chosen;
+        QString name;
+        QString virtualPath;
+        bool staging = false; // holds or lies within the staging folder: never walked
+        bool made = false;
         Item item;
         QString problem;
-        if (!CollectionEntries::Make(path, virtualPath, &item, &problem)) {
-            problems << problem;
+    };
+    QList<Candidate> candidates;
+    for (const QString& path : paths) {
+        Candidate candidate;
+        candidate.chosen = path;
+        candidate.name = CollectionEntries::NameOf(path);
+        candidate.virtualPath =
+            target.path.isEmpty() ? candidate.name : target.path + kSeparator + candidate.name;
+        const QString source = QFileInfo(QDir::cleanPath(path)).absoluteFilePath();
+        candidate.staging = m_staging.Contains(source) || m_staging.LiesWithin(source);
+        candidates << candidate;
+    }
+
+    BeginBusy();
+    QPointer<CPage3> self(this);
+    // The folder walk reads the disk: aside, however many entries it finds.
+    CallAside<bool>([&candidates]() {
+        for (Candidate& candidate : candidates)
+            if (!candidate.staging)
+                candidate.made = CollectionEntries::Make(candidate.chosen, candidate.virtualPath,
+                                                         &candidate.item, &candidate.problem);
+        return true;
+    });
+    if (!self)
+        return;
+    QStringList problems;
+    QList<const Item*> added;
+    for (Candidate& candidate : candidates) {
+        // The same virtual path twice: the first one stays, without a message.
+        if (!candidate.name.isEmpty() && m_collection.Find(candidate.virtualPath))
+            continue;
+        if (candidate.staging) {
+            problems << QStringLiteral("\"%1\" cannot be added: it holds or is part of the "
+                                       "program's staging folder.")
+                            .arg(candidate.chosen);
             continue;
         }
-        if (!m_collection.Insert(item))
+        if (!candidate.made) {
+            problems << candidate.problem;
             continue;
-        const Item* added = m_collection.Find(virtualPath);
-        QTreeWidgetItem* row = CollectionView::MakeRows(added ? *added : item);
-        if (target.row)
-            target.row->addChild(row);
-        else
-            m_list->addTopLevelItem(row);
+        }
+        // The subtree moves in afterwards: inserting copies the Item.
+        ItemChildren children = std::move(candidate.item.children);
+        if (!m_collection.Insert(candidate.item))
+            continue;
+        Item* item = m_collection.Find(candidate.virtualPath);
+        if (!item)
+            continue;
+        item->children = std::move(children);
+        added << item;
         m_unsaved = true;
     }
+    ShowRows(added, target.row);
+    if (!self)
+        return;
     UpdateTotalSize();
-    Util::EndWaitCursor();
+    if (!self)
+        return;
+    EndBusy();
     if (!problems.isEmpty())
         ShowMessage(problems.join(QLatin1Char('\n')));
 }
 
+void CPage3::ShowRows(const QList<const Item*>& items, QTreeWidgetItem* below)
+{
+    // A few milliseconds of rows at a time, the event loop turning in between.
+    constexpr qint64 kSliceNs = 4000000;
+    QPointer<CPage3> self(this);
+    for (const Item* item : items) {
+        RowBuilder builder(*item);
+        if (!builder.Step(kSliceNs)) {
+            QEventLoop loop;
+            QTimer slices;
+            connect(&slices, &QTimer::timeout, &loop, [&]() {
+                if (builder.Step(kSliceNs))
+                    loop.quit();
+            });
+            slices.start(0);
+            loop.exec();
+            if (!self)
+                return;
+        }
+        QTreeWidgetItem* row = builder.Take();
+        if (below)
+            below->addChild(row);
+        else
+            m_list->addTopLevelItem(row);
+    }
+}
+
 void CPage3::OnRemove()
 {
+    if (m_busy)
+        return;
     const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
     if (selected.isEmpty())
         return;
@@ -277,14 +345,35 @@ void CPage3::OnRemove()
     delete row; // and its descendant rows
     m_collection.Remove(virtualPath);
     m_unsaved = true;
+    BeginBusy();
+    QPointer<CPage3> self(this);
     UpdateTotalSize();
+    if (self)
+        EndBusy();
 }
 
 void CPage3::UpdateTotalSize()
 {
-    const qint64 size = CollectionEntries::TotalSize(m_collection.root);
+    // Every source is looked at again: aside for large collections. The
+    // caller keeps the page busy, so the collection stays as it is meanwhile.
+    const Item& root = m_collection.root;
+    const qint64 size = CallAside<qint64>([&root]() { return CollectionEntries::TotalSize(root); });
     m_totalSize->setText(CollectionView::TotalSizeText(size));
     m_gauge->setValue(CollectionView::GaugeValue(size));
+}
+
+void CPage3::BeginBusy()
+{
+    m_busy = true;
+    Util::BeginWaitCursor();
+    qApp->installEventFilter(this);
+}
+
+void CPage3::EndBusy()
+{
+    qApp->removeEventFilter(this);
+    Util::EndWaitCursor();
+    m_busy = false;
 }
 
 std::optional<MkisofsCommand::ImageType> CPage3::CheckedType() const
@@ -300,7 +389,7 @@ std::optional<MkisofsCommand::ImageType> CPage3::CheckedType() const
 
 void CPage3::OnCreate()
 {
-    if (m_state != Idle)
+    if (m_state != Idle || m_busy)
         return;
     if (m_collection.root.children.isEmpty()) {
         ShowMessage(QStringLiteral("Please add files or directorys first!"));
@@ -315,7 +404,15 @@ void CPage3::OnCreate()
         ShowMessage(m_staging.ErrorText());
         return;
     }
-    const QStringList largeFiles = CollectionEntries::LargeFiles(m_collection.root);
+    const Item& root = m_collection.root;
+    QPointer<CPage3> self(this);
+    // Both looks at every source run aside, the page busy meanwhile.
+    BeginBusy();
+    const QStringList largeFiles =
+        CallAside<QStringList>([&root]() { return CollectionEntries::LargeFiles(root); });
+    if (!self)
+        return;
+    EndBusy();
     if (!largeFiles.isEmpty() && !MkisofsCommand::HoldsLargeFiles(*type)) {
         ShowMessage(MkisofsCommand::LargeFilesRefusal(*type, NameList(largeFiles)));
         return;
@@ -330,8 +427,13 @@ void CPage3::OnCreate()
                                    "folder. Choose another folder."));
         return;
     }
-    const QString problem =
-        OutputTarget::Problem(output, CollectionEntries::TotalSize(m_collection.root));
+    BeginBusy();
+    const qint64 total =
+        CallAside<qint64>([&root]() { return CollectionEntries::TotalSize(root); });
+    if (!self)
+        return;
+    EndBusy();
+    const QString problem = OutputTarget::Problem(output, total);
     if (!problem.isEmpty()) {
         ShowMessage(problem);
         return;
@@ -353,9 +455,7 @@ void CPage3::OnCreate()
 
     // Every source is looked at once: off the window's thread for large collections.
     // The dialog is modal, so the collection stays as it is meanwhile.
-    const Item& root = m_collection.root;
     const QString folder = m_staging.Path();
-    QPointer<CPage3> self(this);
     const PathList::Result listed =
         CallAside<PathList::Result>([&root, folder]() { return PathList::Write(root, folder); });
     if (!self)
@@ -500,6 +600,27 @@ void CPage3::HideProgress()
 
 bool CPage3::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_busy && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget == this || isAncestorOf(widget)) {
+            switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+            case QEvent::Wheel:
+            case QEvent::ContextMenu:
+                return true;
+            case QEvent::Close:
+                event->ignore();
+                return true;
+            default:
+                break;
+            }
+        }
+    }
     // Only Stop, or Escape as its key, ends a build. A dialog minimised or
     // hidden by the window manager goes on; closing it is not offered.
     if (watched == &m_progress && m_state != Idle) {

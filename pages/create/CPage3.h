@@ -81,7 +81,12 @@ private:
     void BuildWidgets();
     Target TargetFolder();
     void AddEntries(const QStringList& paths);
+    void ShowRows(const QList<const Item*>& items, QTreeWidgetItem* below);
     void UpdateTotalSize();
+    // Work that walks the collection runs aside or in slices; meanwhile the
+    // window paints but the page takes no input, as if the work held it.
+    void BeginBusy();
+    void EndBusy();
     std::optional<MkisofsCommand::ImageType> CheckedType() const;
     void StartBuild(MkisofsCommand::ImageType type, bool largeFiles, bool links);
     void EndSequence(bool built);
@@ -113,6 +118,7 @@ private:
     QMenu* m_menu = nullptr;
 
     State m_state = Idle;
+    bool m_busy = false;
     bool m_stopRequested = false;
     bool m_unsaved = false; // changed since the last image was built
     MkisofsCommand::ImageType m_type = MkisofsCommand::Joliet; // of the running build
