@@ -26,6 +26,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -207,6 +208,7 @@ int RunAdd(BenchPrompter& user, const QString& base, int rounds, int files)
     }
     QList<double> took;
     QList<double> freezes;
+    QList<double> removeFreezes;
     for (int round = 1; round <= rounds; ++round) {
         CPage3 page;
         page.show();
@@ -223,19 +225,29 @@ int RunAdd(BenchPrompter& user, const QString& base, int rounds, int files)
             Print(QStringLiteral("round %1 failed: %2").arg(round).arg(user.messages.join(" | ")));
             return 1;
         }
+        // Removing the folder again, its row selected.
+        auto* list = page.findChild<QTreeWidget*>(QStringLiteral("list"));
+        list->setCurrentItem(list->topLevelItem(0));
+        heartbeat.Start();
+        page.OnRemove();
+        const double removeFreeze = heartbeat.Stop();
         took << ms;
         freezes << freeze;
-        Print(QStringLiteral("round %1: added in %2 s, longest freeze %3 ms")
+        removeFreezes << removeFreeze;
+        Print(QStringLiteral("round %1: added in %2 s, longest freeze %3 ms; removed with a "
+                             "longest freeze of %4 ms")
                   .arg(round)
                   .arg(ms / 1000, 0, 'f', 2)
-                  .arg(freeze, 0, 'f', 0));
+                  .arg(freeze, 0, 'f', 0)
+                  .arg(removeFreeze, 0, 'f', 0));
     }
-    Print(QStringLiteral("median of %1 rounds: add %2 s, longest freeze %3 ms (max %4 ms); peak "
-                         "memory %5 MiB")
+    Print(QStringLiteral("median of %1 rounds: add %2 s, longest freeze %3 ms (max %4 ms); "
+                         "remove: longest freeze %5 ms; peak memory %6 MiB")
               .arg(took.size())
               .arg(Median(took) / 1000, 0, 'f', 2)
               .arg(Median(freezes), 0, 'f', 0)
               .arg(*std::max_element(freezes.begin(), freezes.end()), 0, 'f', 0)
+              .arg(Median(removeFreezes), 0, 'f', 0)
               .arg(PeakMiB(), 0, 'f', 0));
     return 0;
 }
