@@ -147,9 +147,13 @@ double PeakMiB()
     return -1;
 }
 
-double DirectMs(const QString& source, const QString& image)
+// genisoimage alone. With a heartbeat, it runs under an idle event loop: the
+// longest gap then is what the shared machine costs a loop that does nothing.
+double DirectMs(const QString& source, const QString& image, Heartbeat* heartbeat = nullptr)
 {
     ::sync(); // what earlier steps wrote must not be flushed on this one's time
+    if (heartbeat)
+        heartbeat->Start();
     QElapsedTimer timer;
     timer.start();
     QProcess tool;
@@ -158,6 +162,12 @@ double DirectMs(const QString& source, const QString& image)
                {QStringLiteral("-joliet"), QStringLiteral("-R"), QStringLiteral("-joliet-long"),
                 QStringLiteral("-input-charset"), QStringLiteral("utf-8"), QStringLiteral("-o"),
                 image, source});
+    if (heartbeat) {
+        QEventLoop loop;
+        QObject::connect(&tool, &QProcess::finished, &loop, &QEventLoop::quit);
+        if (tool.state() != QProcess::NotRunning)
+            loop.exec();
+    }
     tool.waitForFinished(-1);
     const double ms = timer.nsecsElapsed() / 1e6;
     if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
@@ -272,8 +282,11 @@ int RunBuild(BenchPrompter& user, const QString& base, int rounds, qint64 mib, i
     QList<double> atOnce;
     QList<double> again;
     QList<double> freezes;
+    QList<double> idleFreezes;
     for (int round = 1; round <= rounds; ++round) {
-        const double d = DirectMs(source, directImage);
+        Heartbeat idle;
+        const double d = DirectMs(source, directImage, &idle);
+        const double idleFreeze = idle.Stop();
         const qint64 directSize = QFileInfo(directImage).size();
         QFile::remove(directImage);
 
@@ -303,8 +316,10 @@ int RunBuild(BenchPrompter& user, const QString& base, int rounds, qint64 mib, i
         atOnce << a / d;
         again << s / d;
         freezes << freeze;
+        idleFreezes << idleFreeze;
         Print(QStringLiteral("round %1: genisoimage %2 s, create at once %3 s (x%4), create "
-                             "again %5 s (x%6); longest freeze %7 ms; images %8 and %9 bytes")
+                             "again %5 s (x%6); longest freeze %7 ms (idle loop: %10 ms); "
+                             "images %8 and %9 bytes")
                   .arg(round)
                   .arg(d / 1000, 0, 'f', 2)
                   .arg(a / 1000, 0, 'f', 2)
@@ -313,21 +328,23 @@ int RunBuild(BenchPrompter& user, const QString& base, int rounds, qint64 mib, i
                   .arg(s / d, 0, 'f', 2)
                   .arg(freeze, 0, 'f', 0)
                   .arg(directSize)
-                  .arg(pageSize));
+                  .arg(pageSize)
+                  .arg(idleFreeze, 0, 'f', 0));
         user.messages.clear();
     }
     // Ratios are taken round by round, so that a drift of the machine's speed
     // between rounds does not move them.
     Print(QStringLiteral("median of %1 rounds: genisoimage alone %2 s; create pressed at once "
-                         "x%3; create pressed again x%4; longest freeze %5 ms (max %6 ms); peak "
-                         "memory %7 MiB")
+                         "x%3; create pressed again x%4; longest freeze %5 ms (max %6 ms; idle "
+                         "loop beside genisoimage alone %8 ms); peak memory %7 MiB")
               .arg(direct.size())
               .arg(Median(direct) / 1000, 0, 'f', 2)
               .arg(Median(atOnce), 0, 'f', 2)
               .arg(Median(again), 0, 'f', 2)
               .arg(Median(freezes), 0, 'f', 0)
               .arg(*std::max_element(freezes.begin(), freezes.end()), 0, 'f', 0)
-              .arg(PeakMiB(), 0, 'f', 0));
+              .arg(PeakMiB(), 0, 'f', 0)
+              .arg(Median(idleFreezes), 0, 'f', 0));
     return 0;
 }
 

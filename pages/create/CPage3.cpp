@@ -25,6 +25,7 @@
 #include <QCursor>
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -303,31 +304,64 @@ void CPage3::AddEntries(const QStringList& paths)
         ShowMessage(problems.join(QLatin1Char('\n')));
 }
 
+bool CPage3::InSlices(const std::function<bool(qint64)>& step)
+{
+    // A few milliseconds at a time, the event loop turning in between.
+    constexpr qint64 kSliceNs = 4000000;
+    if (step(kSliceNs))
+        return true;
+    QPointer<CPage3> self(this);
+    QEventLoop loop;
+    QTimer slices;
+    connect(&slices, &QTimer::timeout, &loop, [&]() {
+        if (step(kSliceNs))
+            loop.quit();
+    });
+    slices.start(0);
+    loop.exec();
+    return !self.isNull();
+}
+
 void CPage3::ShowRows(const QList<const Item*>& items, QTreeWidgetItem* below)
 {
-    // A few milliseconds of rows at a time, the event loop turning in between.
-    constexpr qint64 kSliceNs = 4000000;
-    QPointer<CPage3> self(this);
     for (const Item* item : items) {
         RowBuilder builder(*item);
-        if (!builder.Step(kSliceNs)) {
-            QEventLoop loop;
-            QTimer slices;
-            connect(&slices, &QTimer::timeout, &loop, [&]() {
-                if (builder.Step(kSliceNs))
-                    loop.quit();
-            });
-            slices.start(0);
-            loop.exec();
-            if (!self)
-                return;
-        }
+        if (!InSlices([&builder](qint64 budgetNs) { return builder.Step(budgetNs); }))
+            return;
         QTreeWidgetItem* row = builder.Take();
         if (below)
             below->addChild(row);
         else
             m_list->addTopLevelItem(row);
     }
+}
+
+void CPage3::DiscardRows(QTreeWidgetItem* row)
+{
+    // Taken out of the view first, so that the view is done with them at once.
+    if (QTreeWidgetItem* parent = row->parent())
+        parent->removeChild(row);
+    else
+        m_list->takeTopLevelItem(m_list->indexOfTopLevelItem(row));
+    std::vector<QTreeWidgetItem*> doomed{row};
+    InSlices([&doomed](qint64 budgetNs) {
+        QElapsedTimer clock;
+        clock.start();
+        int deleted = 0;
+        while (!doomed.empty()) {
+            QTreeWidgetItem* next = doomed.back();
+            doomed.pop_back();
+            const QList<QTreeWidgetItem*> children = next->takeChildren();
+            doomed.insert(doomed.end(), children.begin(), children.end());
+            delete next;
+            if (++deleted % 64 == 0 && clock.nsecsElapsed() >= budgetNs)
+                break;
+        }
+        return doomed.empty();
+    });
+    // Rows left over when the page went away meanwhile.
+    for (QTreeWidgetItem* left : doomed)
+        delete left;
 }
 
 void CPage3::OnRemove()
@@ -342,11 +376,21 @@ void CPage3::OnRemove()
     Item* item = m_collection.Find(virtualPath);
     if (!item)
         return;
-    delete row; // and its descendant rows
-    m_collection.Remove(virtualPath);
-    m_unsaved = true;
     BeginBusy();
     QPointer<CPage3> self(this);
+    // A folder's subtree is freed aside; the rows go in slices.
+    ItemChildren subtree = std::move(item->children);
+    m_collection.Remove(virtualPath);
+    CallAside<bool>([&subtree]() {
+        ItemChildren freed = std::move(subtree);
+        return true;
+    });
+    if (!self)
+        return;
+    DiscardRows(row);
+    if (!self)
+        return;
+    m_unsaved = true;
     UpdateTotalSize();
     if (self)
         EndBusy();

@@ -11,6 +11,7 @@
 #include <QPoint>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -81,7 +82,12 @@ private:
     void BuildWidgets();
     Target TargetFolder();
     void AddEntries(const QStringList& paths);
+    // Runs step(budget in ns) until it returns true, the event loop turning in
+    // between; false when the page went away meanwhile.
+    bool InSlices(const std::function<bool(qint64)>& step);
     void ShowRows(const QList<const Item*>& items, QTreeWidgetItem* below);
+    // Takes the row with its subtree out of the view and deletes it in slices.
+    void DiscardRows(QTreeWidgetItem* row);
     void UpdateTotalSize();
     // Work that walks the collection runs aside or in slices; meanwhile the
     // window paints but the page takes no input, as if the work held it.
