@@ -284,11 +284,20 @@ int RunBuild(BenchPrompter& user, const QString& base, int rounds, qint64 mib, i
     QList<double> freezes;
     QList<double> idleFreezes;
     for (int round = 1; round <= rounds; ++round) {
-        Heartbeat idle;
-        const double d = DirectMs(source, directImage, &idle);
-        const double idleFreeze = idle.Stop();
-        const qint64 directSize = QFileInfo(directImage).size();
-        QFile::remove(directImage);
+        // The tool alone goes first in odd rounds and last in even ones, so
+        // that neither side always finds the machine as the other left it.
+        double d = -1;
+        double idleFreeze = 0;
+        qint64 directSize = 0;
+        const auto runDirect = [&]() {
+            Heartbeat idle;
+            d = DirectMs(source, directImage, &idle);
+            idleFreeze = idle.Stop();
+            directSize = QFileInfo(directImage).size();
+            QFile::remove(directImage);
+        };
+        if (round % 2)
+            runDirect();
 
         double a = -1;
         double s = -1;
@@ -308,6 +317,8 @@ int RunBuild(BenchPrompter& user, const QString& base, int rounds, qint64 mib, i
             freeze = std::max(freeze, heartbeat.Stop());
             QFile::remove(pageImage);
         }
+        if (round % 2 == 0)
+            runDirect();
         if (d < 0 || a < 0 || s < 0) {
             Print(QStringLiteral("round %1 failed: %2").arg(round).arg(user.messages.join(" | ")));
             return 1;
