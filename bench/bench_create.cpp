@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -135,6 +136,18 @@ private:
     double m_longest = 0;
 };
 
+// CPU seconds the page's own process used during the last create.
+double g_pageCpu = 0;
+
+// CPU seconds used so far by this process (who) or by its ended children.
+double CpuSeconds(int who)
+{
+    struct rusage usage;
+    ::getrusage(who, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 // The process's peak resident memory so far, in MiB.
 double PeakMiB()
 {
@@ -187,12 +200,14 @@ double CreateMs(CPage3& page, BenchPrompter& user, const QString& image, Heartbe
     });
     ::sync();
     heartbeat.Start(); // after the sync, which is the bench's own wait
+    const double cpuBefore = CpuSeconds(RUSAGE_SELF);
     QElapsedTimer timer;
     timer.start();
     page.OnCreate();
     if (page.CurrentState() != CPage3::Idle)
         loop.exec();
     const double ms = timer.nsecsElapsed() / 1e6;
+    g_pageCpu = CpuSeconds(RUSAGE_SELF) - cpuBefore;
     QObject::disconnect(connection);
     return built ? ms : -1;
 }
@@ -299,6 +314,7 @@ int RunBuild(BenchPrompter& user, const QString& base, int rounds, qint64 mib, i
         if (round % 2)
             runDirect();
 
+        double pageCpu = 0;
         double a = -1;
         double s = -1;
         double freeze = 0;
@@ -311,6 +327,7 @@ int RunBuild(BenchPrompter& user, const QString& base, int rounds, qint64 mib, i
             page.OnAddDir();
             a = CreateMs(page, user, pageImage, heartbeat);
             freeze = heartbeat.Stop();
+            pageCpu = g_pageCpu;
             pageSize = QFileInfo(pageImage).size();
             QFile::remove(pageImage);
             s = CreateMs(page, user, pageImage, heartbeat);
@@ -330,7 +347,7 @@ int RunBuild(BenchPrompter& user, const QString& base, int rounds, qint64 mib, i
         idleFreezes << idleFreeze;
         Print(QStringLiteral("round %1: genisoimage %2 s, create at once %3 s (x%4), create "
                              "again %5 s (x%6); longest freeze %7 ms (idle loop: %10 ms); "
-                             "images %8 and %9 bytes")
+                             "images %8 and %9 bytes; the page's process used %11 s of CPU")
                   .arg(round)
                   .arg(d / 1000, 0, 'f', 2)
                   .arg(a / 1000, 0, 'f', 2)
@@ -340,7 +357,8 @@ int RunBuild(BenchPrompter& user, const QString& base, int rounds, qint64 mib, i
                   .arg(freeze, 0, 'f', 0)
                   .arg(directSize)
                   .arg(pageSize)
-                  .arg(idleFreeze, 0, 'f', 0));
+                  .arg(idleFreeze, 0, 'f', 0)
+                  .arg(pageCpu, 0, 'f', 2));
         user.messages.clear();
     }
     // Ratios are taken round by round, so that a drift of the machine's speed
