@@ -37,11 +37,17 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <cstdlib>
+
+#include <unistd.h>
+
 namespace {
 
 const QChar kSeparator = QLatin1Char('\\');
 constexpr int kToolLinesKept = 200;
 constexpr int kNamesShown = 8;
+// Of the output's name, in the hidden folder's name.
+constexpr int kPartNameKept = 100;
 
 const char* const kGaugeStyle =
     "QProgressBar{border:1px solid #C2EFFD;border-radius:4px;background:#F4FCFF;}"
@@ -120,7 +126,7 @@ CPage3::~CPage3()
     // The runners' destructors end their tools; only then can the part file go.
     m_retired.Clear();
     if (!m_partPath.isEmpty() && m_state == Building)
-        QFile::remove(m_partPath);
+        DropPart(m_partPath, m_partFolder);
 }
 
 void CPage3::BuildWidgets()
@@ -523,7 +529,22 @@ void CPage3::OnCreate()
 void CPage3::StartBuild(MkisofsCommand::ImageType type, bool largeFiles, bool links)
 {
     QString error;
-    m_partPath = OutputTarget::NewPartFile(m_outputPath, &error);
+    // genisoimage makes the file itself, in a private hidden folder beside the
+    // output: on ext4, a file that existed before genisoimage truncates it is
+    // written out to disk when genisoimage closes it, which made each build
+    // wait about half a second per GiB.
+    m_partFolder.clear();
+    QByteArray folderName =
+        QFile::encodeName(QFileInfo(m_outputPath).absolutePath() + QStringLiteral("/.") +
+                          QFileInfo(m_outputPath).fileName().left(kPartNameKept)) +
+        QByteArrayLiteral(".XXXXXX");
+    if (::mkdtemp(folderName.data())) {
+        m_partFolder = QFile::decodeName(folderName);
+        // The folder is ours alone; the image gets a new file's usual mode.
+        m_partPath = m_partFolder + QStringLiteral("/image.part");
+    } else {
+        m_partPath = OutputTarget::NewPartFile(m_outputPath, &error);
+    }
     if (m_partPath.isEmpty()) {
         HideProgress();
         ShowMessage(error);
@@ -574,7 +595,7 @@ void CPage3::OnCreateFinished()
     const QString folder = QFileInfo(m_outputPath).absolutePath();
     const MkisofsOutcome::Cause cause = MkisofsOutcome::CauseOf(outcome, m_toolLines, imageSize);
     if (cause != MkisofsOutcome::NoCause) {
-        QFile::remove(m_partPath);
+        DropPart(m_partPath, m_partFolder);
         Util::WriteLog(
             QStringLiteral("CPage3: genisoimage failed, exit code %1").arg(outcome.exitCode));
         ShowMessage(cause == MkisofsOutcome::LargeFile
@@ -584,7 +605,20 @@ void CPage3::OnCreateFinished()
         return;
     }
     QString problem;
-    if (!OutputTarget::Commit(m_partPath, m_outputPath, &problem)) {
+    // Aside: on ext4, a rename over an existing file writes the new one out to
+    // disk first (about 0.7 s for 1 GiB here).
+    const QString partPath = m_partPath;
+    const QString output = m_outputPath;
+    QPointer<CPage3> self(this);
+    BeginBusy();
+    const bool committed = CallAside<bool>([&partPath, &output, &problem]() {
+        return OutputTarget::Commit(partPath, output, &problem);
+    });
+    if (!self)
+        return;
+    EndBusy();
+    DropPart(QString(), m_partFolder);
+    if (!committed) {
         ShowMessage(problem);
         EndSequence(false);
         return;
@@ -608,13 +642,14 @@ void CPage3::StopCreate()
     if (m_runner) {
         m_runner->terminate();
         // Unlinked now; a tool still writing writes into a file that no longer has a name.
-        QFile::remove(m_partPath);
+        DropPart(m_partPath, m_partFolder);
         const QString part = m_partPath;
+        const QString partFolder = m_partFolder;
         // Should the tool have made the file only after the removal above;
         // unless a new build writes to it by then.
-        connect(m_runner.get(), &QThread::finished, this, [this, part]() {
+        connect(m_runner.get(), &QThread::finished, this, [this, part, partFolder]() {
             if (m_state != Building || m_partPath != part)
-                QFile::remove(part);
+                DropPart(part, partFolder);
         });
         m_retired.Add(std::move(m_runner));
     }
@@ -635,6 +670,14 @@ void CPage3::EndSequence(bool built)
     m_state = Idle;
     m_stopRequested = false;
     emit sigcreateended(built);
+}
+
+void CPage3::DropPart(const QString& part, const QString& folder)
+{
+    if (!part.isEmpty())
+        QFile::remove(part);
+    if (!folder.isEmpty())
+        ::rmdir(QFile::encodeName(folder).constData());
 }
 
 void CPage3::HideProgress()

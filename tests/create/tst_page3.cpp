@@ -603,11 +603,12 @@ void TestPage3::stopDuringBuild()
     QCOMPARE(page->CurrentState(), CPage3::Building);
     QCOMPARE(ProgressText(*page), QString("Creating ISO file..."));
     QTRY_COMPARE(page->Progress().ProgressText(), QString("25%"));
-    // genisoimage writes into a hidden file of the page's own beside the output.
+    // genisoimage writes a file of its own making into a hidden folder of the
+    // page's own beside the output.
     const QStringList during = Entries(m_out);
     QCOMPARE(during.size(), 1);
-    QVERIFY2(during.first().startsWith(".x.iso.") && during.first().endsWith(".part"),
-             qPrintable(during.first()));
+    QVERIFY2(during.first().startsWith(".x.iso."), qPrintable(during.first()));
+    QCOMPARE(Entries(m_out + "/" + during.first()), QStringList{"image.part"});
 
     QVERIFY(TestClicks::Click(StopButton(*page)));
     QCOMPARE(page->CurrentState(), CPage3::Idle);
