@@ -3,6 +3,7 @@
 #include "pages/create/CollectionEntries.h"
 #include "pages/create/CollectionView.h"
 #include "pages/create/PathList.h"
+#include "pages/create/RowBuilder.h"
 #include "pages/shared/CallAside.h"
 #include "pages/shared/MkisofsOutcome.h"
 #include "pages/shared/MkisofsProgress.h"
@@ -24,6 +25,7 @@
 #include <QCursor>
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -33,12 +35,19 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QTimer>
+
+#include <cstdlib>
+
+#include <unistd.h>
 
 namespace {
 
 const QChar kSeparator = QLatin1Char('\\');
 constexpr int kToolLinesKept = 200;
 constexpr int kNamesShown = 8;
+// Of the output's name, in the hidden folder's name.
+constexpr int kPartNameKept = 100;
 
 const char* const kGaugeStyle =
     "QProgressBar{border:1px solid #C2EFFD;border-radius:4px;background:#F4FCFF;}"
@@ -117,7 +126,7 @@ CPage3::~CPage3()
     // The runners' destructors end their tools; only then can the part file go.
     m_retired.Clear();
     if (!m_partPath.isEmpty() && m_state == Building)
-        QFile::remove(m_partPath);
+        DropPart(m_partPath, m_partFolder);
 }
 
 void CPage3::BuildWidgets()
@@ -220,6 +229,8 @@ void CPage3::OnAddDir()
 
 void CPage3::AddEntries(const QStringList& paths)
 {
+    if (m_busy)
+        return;
     const Target target = TargetFolder();
     if (!target.usable)
         return;
@@ -227,45 +238,142 @@ void CPage3::AddEntries(const QStringList& paths)
         ShowMessage(m_staging.ErrorText());
         return;
     }
-    Util::BeginWaitCursor();
-    QStringList problems;
-    for (const QString& path : paths) {
-        const QString name = CollectionEntries::NameOf(path);
-        const QString virtualPath = target.path.isEmpty() ? name : target.path + kSeparator + name;
-        // The same virtual path twice: the first one stays, without a message.
-        if (!name.isEmpty() && m_collection.Find(virtualPath))
-            continue;
-        const QString source = QFileInfo(QDir::cleanPath(path)).absoluteFilePath();
-        if (m_staging.Contains(source) || m_staging.LiesWithin(source)) {
-            problems << QStringLiteral("\"%1\" cannot be added: it holds or is part of the "
-                                       "program's staging folder.")
-                            .arg(path);
-            continue;
-        }
+    struct Candidate
+    {
+        QString chosen;
+        QString name;
+        QString virtualPath;
+        bool staging = false; // holds or lies within the staging folder: never walked
+        bool made = false;
         Item item;
         QString problem;
-        if (!CollectionEntries::Make(path, virtualPath, &item, &problem)) {
-            problems << problem;
+    };
+    QList<Candidate> candidates;
+    for (const QString& path : paths) {
+        Candidate candidate;
+        candidate.chosen = path;
+        candidate.name = CollectionEntries::NameOf(path);
+        candidate.virtualPath =
+            target.path.isEmpty() ? candidate.name : target.path + kSeparator + candidate.name;
+        const QString source = QFileInfo(QDir::cleanPath(path)).absoluteFilePath();
+        candidate.staging = m_staging.Contains(source) || m_staging.LiesWithin(source);
+        candidates << candidate;
+    }
+
+    BeginBusy();
+    QPointer<CPage3> self(this);
+    // The folder walk reads the disk: aside, however many entries it finds.
+    CallAside<bool>([&candidates]() {
+        for (Candidate& candidate : candidates)
+            if (!candidate.staging)
+                candidate.made = CollectionEntries::Make(candidate.chosen, candidate.virtualPath,
+                                                         &candidate.item, &candidate.problem);
+        return true;
+    });
+    if (!self)
+        return;
+    QStringList problems;
+    QList<const Item*> added;
+    for (Candidate& candidate : candidates) {
+        // The same virtual path twice: the first one stays, without a message.
+        if (!candidate.name.isEmpty() && m_collection.Find(candidate.virtualPath))
+            continue;
+        if (candidate.staging) {
+            problems << QStringLiteral("\"%1\" cannot be added: it holds or is part of the "
+                                       "program's staging folder.")
+                            .arg(candidate.chosen);
             continue;
         }
-        if (!m_collection.Insert(item))
+        if (!candidate.made) {
+            problems << candidate.problem;
             continue;
-        const Item* added = m_collection.Find(virtualPath);
-        QTreeWidgetItem* row = CollectionView::MakeRows(added ? *added : item);
-        if (target.row)
-            target.row->addChild(row);
-        else
-            m_list->addTopLevelItem(row);
+        }
+        // The subtree moves in afterwards: inserting copies the Item.
+        ItemChildren children = std::move(candidate.item.children);
+        if (!m_collection.Insert(candidate.item))
+            continue;
+        Item* item = m_collection.Find(candidate.virtualPath);
+        if (!item)
+            continue;
+        item->children = std::move(children);
+        added << item;
         m_unsaved = true;
     }
+    ShowRows(added, target.row);
+    if (!self)
+        return;
     UpdateTotalSize();
-    Util::EndWaitCursor();
+    if (!self)
+        return;
+    EndBusy();
     if (!problems.isEmpty())
         ShowMessage(problems.join(QLatin1Char('\n')));
 }
 
+bool CPage3::InSlices(const std::function<bool(qint64)>& step)
+{
+    // A few milliseconds at a time, the event loop turning in between.
+    constexpr qint64 kSliceNs = 4000000;
+    if (step(kSliceNs))
+        return true;
+    QPointer<CPage3> self(this);
+    QEventLoop loop;
+    QTimer slices;
+    connect(&slices, &QTimer::timeout, &loop, [&]() {
+        if (step(kSliceNs))
+            loop.quit();
+    });
+    slices.start(0);
+    loop.exec();
+    return !self.isNull();
+}
+
+void CPage3::ShowRows(const QList<const Item*>& items, QTreeWidgetItem* below)
+{
+    for (const Item* item : items) {
+        RowBuilder builder(*item);
+        if (!InSlices([&builder](qint64 budgetNs) { return builder.Step(budgetNs); }))
+            return;
+        QTreeWidgetItem* row = builder.Take();
+        if (below)
+            below->addChild(row);
+        else
+            m_list->addTopLevelItem(row);
+    }
+}
+
+void CPage3::DiscardRows(QTreeWidgetItem* row)
+{
+    // Taken out of the view first, so that the view is done with them at once.
+    if (QTreeWidgetItem* parent = row->parent())
+        parent->removeChild(row);
+    else
+        m_list->takeTopLevelItem(m_list->indexOfTopLevelItem(row));
+    std::vector<QTreeWidgetItem*> doomed{row};
+    InSlices([&doomed](qint64 budgetNs) {
+        QElapsedTimer clock;
+        clock.start();
+        int deleted = 0;
+        while (!doomed.empty()) {
+            QTreeWidgetItem* next = doomed.back();
+            doomed.pop_back();
+            const QList<QTreeWidgetItem*> children = next->takeChildren();
+            doomed.insert(doomed.end(), children.begin(), children.end());
+            delete next;
+            if (++deleted % 64 == 0 && clock.nsecsElapsed() >= budgetNs)
+                break;
+        }
+        return doomed.empty();
+    });
+    // Rows left over when the page went away meanwhile.
+    for (QTreeWidgetItem* left : doomed)
+        delete left;
+}
+
 void CPage3::OnRemove()
 {
+    if (m_busy)
+        return;
     const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
     if (selected.isEmpty())
         return;
@@ -274,17 +382,48 @@ void CPage3::OnRemove()
     Item* item = m_collection.Find(virtualPath);
     if (!item)
         return;
-    delete row; // and its descendant rows
+    BeginBusy();
+    QPointer<CPage3> self(this);
+    // A folder's subtree is freed aside; the rows go in slices.
+    ItemChildren subtree = std::move(item->children);
     m_collection.Remove(virtualPath);
+    CallAside<bool>([&subtree]() {
+        ItemChildren freed = std::move(subtree);
+        return true;
+    });
+    if (!self)
+        return;
+    DiscardRows(row);
+    if (!self)
+        return;
     m_unsaved = true;
     UpdateTotalSize();
+    if (self)
+        EndBusy();
 }
 
 void CPage3::UpdateTotalSize()
 {
-    const qint64 size = CollectionEntries::TotalSize(m_collection.root);
+    // Every source is looked at again: aside for large collections. The
+    // caller keeps the page busy, so the collection stays as it is meanwhile.
+    const Item& root = m_collection.root;
+    const qint64 size = CallAside<qint64>([&root]() { return CollectionEntries::TotalSize(root); });
     m_totalSize->setText(CollectionView::TotalSizeText(size));
     m_gauge->setValue(CollectionView::GaugeValue(size));
+}
+
+void CPage3::BeginBusy()
+{
+    m_busy = true;
+    Util::BeginWaitCursor();
+    qApp->installEventFilter(this);
+}
+
+void CPage3::EndBusy()
+{
+    qApp->removeEventFilter(this);
+    Util::EndWaitCursor();
+    m_busy = false;
 }
 
 std::optional<MkisofsCommand::ImageType> CPage3::CheckedType() const
@@ -300,7 +439,7 @@ std::optional<MkisofsCommand::ImageType> CPage3::CheckedType() const
 
 void CPage3::OnCreate()
 {
-    if (m_state != Idle)
+    if (m_state != Idle || m_busy)
         return;
     if (m_collection.root.children.isEmpty()) {
         ShowMessage(QStringLiteral("Please add files or directorys first!"));
@@ -315,7 +454,15 @@ void CPage3::OnCreate()
         ShowMessage(m_staging.ErrorText());
         return;
     }
-    const QStringList largeFiles = CollectionEntries::LargeFiles(m_collection.root);
+    const Item& root = m_collection.root;
+    QPointer<CPage3> self(this);
+    // Both looks at every source run aside, the page busy meanwhile.
+    BeginBusy();
+    const QStringList largeFiles =
+        CallAside<QStringList>([&root]() { return CollectionEntries::LargeFiles(root); });
+    if (!self)
+        return;
+    EndBusy();
     if (!largeFiles.isEmpty() && !MkisofsCommand::HoldsLargeFiles(*type)) {
         ShowMessage(MkisofsCommand::LargeFilesRefusal(*type, NameList(largeFiles)));
         return;
@@ -330,8 +477,13 @@ void CPage3::OnCreate()
                                    "folder. Choose another folder."));
         return;
     }
-    const QString problem =
-        OutputTarget::Problem(output, CollectionEntries::TotalSize(m_collection.root));
+    BeginBusy();
+    const qint64 total =
+        CallAside<qint64>([&root]() { return CollectionEntries::TotalSize(root); });
+    if (!self)
+        return;
+    EndBusy();
+    const QString problem = OutputTarget::Problem(output, total);
     if (!problem.isEmpty()) {
         ShowMessage(problem);
         return;
@@ -353,9 +505,7 @@ void CPage3::OnCreate()
 
     // Every source is looked at once: off the window's thread for large collections.
     // The dialog is modal, so the collection stays as it is meanwhile.
-    const Item& root = m_collection.root;
     const QString folder = m_staging.Path();
-    QPointer<CPage3> self(this);
     const PathList::Result listed =
         CallAside<PathList::Result>([&root, folder]() { return PathList::Write(root, folder); });
     if (!self)
@@ -379,7 +529,22 @@ void CPage3::OnCreate()
 void CPage3::StartBuild(MkisofsCommand::ImageType type, bool largeFiles, bool links)
 {
     QString error;
-    m_partPath = OutputTarget::NewPartFile(m_outputPath, &error);
+    // genisoimage makes the file itself, in a private hidden folder beside the
+    // output: on ext4, a file that existed before genisoimage truncates it is
+    // written out to disk when genisoimage closes it, which made each build
+    // wait about half a second per GiB.
+    m_partFolder.clear();
+    QByteArray folderName =
+        QFile::encodeName(QFileInfo(m_outputPath).absolutePath() + QStringLiteral("/.") +
+                          QFileInfo(m_outputPath).fileName().left(kPartNameKept)) +
+        QByteArrayLiteral(".XXXXXX");
+    if (::mkdtemp(folderName.data())) {
+        m_partFolder = QFile::decodeName(folderName);
+        // The folder is ours alone; the image gets a new file's usual mode.
+        m_partPath = m_partFolder + QStringLiteral("/image.part");
+    } else {
+        m_partPath = OutputTarget::NewPartFile(m_outputPath, &error);
+    }
     if (m_partPath.isEmpty()) {
         HideProgress();
         ShowMessage(error);
@@ -430,7 +595,7 @@ void CPage3::OnCreateFinished()
     const QString folder = QFileInfo(m_outputPath).absolutePath();
     const MkisofsOutcome::Cause cause = MkisofsOutcome::CauseOf(outcome, m_toolLines, imageSize);
     if (cause != MkisofsOutcome::NoCause) {
-        QFile::remove(m_partPath);
+        DropPart(m_partPath, m_partFolder);
         Util::WriteLog(
             QStringLiteral("CPage3: genisoimage failed, exit code %1").arg(outcome.exitCode));
         ShowMessage(cause == MkisofsOutcome::LargeFile
@@ -440,7 +605,20 @@ void CPage3::OnCreateFinished()
         return;
     }
     QString problem;
-    if (!OutputTarget::Commit(m_partPath, m_outputPath, &problem)) {
+    // Aside: on ext4, a rename over an existing file writes the new one out to
+    // disk first (about 0.7 s for 1 GiB here).
+    const QString partPath = m_partPath;
+    const QString output = m_outputPath;
+    QPointer<CPage3> self(this);
+    BeginBusy();
+    const bool committed = CallAside<bool>([&partPath, &output, &problem]() {
+        return OutputTarget::Commit(partPath, output, &problem);
+    });
+    if (!self)
+        return;
+    EndBusy();
+    DropPart(QString(), m_partFolder);
+    if (!committed) {
         ShowMessage(problem);
         EndSequence(false);
         return;
@@ -464,13 +642,14 @@ void CPage3::StopCreate()
     if (m_runner) {
         m_runner->terminate();
         // Unlinked now; a tool still writing writes into a file that no longer has a name.
-        QFile::remove(m_partPath);
+        DropPart(m_partPath, m_partFolder);
         const QString part = m_partPath;
+        const QString partFolder = m_partFolder;
         // Should the tool have made the file only after the removal above;
         // unless a new build writes to it by then.
-        connect(m_runner.get(), &QThread::finished, this, [this, part]() {
+        connect(m_runner.get(), &QThread::finished, this, [this, part, partFolder]() {
             if (m_state != Building || m_partPath != part)
-                QFile::remove(part);
+                DropPart(part, partFolder);
         });
         m_retired.Add(std::move(m_runner));
     }
@@ -493,6 +672,14 @@ void CPage3::EndSequence(bool built)
     emit sigcreateended(built);
 }
 
+void CPage3::DropPart(const QString& part, const QString& folder)
+{
+    if (!part.isEmpty())
+        QFile::remove(part);
+    if (!folder.isEmpty())
+        ::rmdir(QFile::encodeName(folder).constData());
+}
+
 void CPage3::HideProgress()
 {
     m_progress.hide();
@@ -500,6 +687,27 @@ void CPage3::HideProgress()
 
 bool CPage3::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_busy && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget == this || isAncestorOf(widget)) {
+            switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+            case QEvent::Wheel:
+            case QEvent::ContextMenu:
+                return true;
+            case QEvent::Close:
+                event->ignore();
+                return true;
+            default:
+                break;
+            }
+        }
+    }
     // Only Stop, or Escape as its key, ends a build. A dialog minimised or
     // hidden by the window manager goes on; closing it is not offered.
     if (watched == &m_progress && m_state != Idle) {

@@ -11,6 +11,7 @@
 #include <QPoint>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -81,11 +82,24 @@ private:
     void BuildWidgets();
     Target TargetFolder();
     void AddEntries(const QStringList& paths);
+    // Runs step(budget in ns) until it returns true, the event loop turning in
+    // between; false when the page went away meanwhile.
+    bool InSlices(const std::function<bool(qint64)>& step);
+    void ShowRows(const QList<const Item*>& items, QTreeWidgetItem* below);
+    // Takes the row with its subtree out of the view and deletes it in slices.
+    void DiscardRows(QTreeWidgetItem* row);
     void UpdateTotalSize();
+    // Work that walks the collection runs aside or in slices; meanwhile the
+    // window paints but the page takes no input, as if the work held it.
+    void BeginBusy();
+    void EndBusy();
     std::optional<MkisofsCommand::ImageType> CheckedType() const;
     void StartBuild(MkisofsCommand::ImageType type, bool largeFiles, bool links);
     void EndSequence(bool built);
     void HideProgress();
+    // Removes the part file (when named) and the private folder it sits in
+    // (when there is one, and once it is empty).
+    static void DropPart(const QString& part, const QString& folder);
 
     CMyTreeWidget* m_list = nullptr;
     QRadioButton* m_jolet = nullptr;
@@ -110,9 +124,11 @@ private:
     RetiredRunners m_retired;
     QString m_outputPath;
     QString m_partPath;
+    QString m_partFolder; // the private folder holding m_partPath; empty when none
     QMenu* m_menu = nullptr;
 
     State m_state = Idle;
+    bool m_busy = false;
     bool m_stopRequested = false;
     bool m_unsaved = false; // changed since the last image was built
     MkisofsCommand::ImageType m_type = MkisofsCommand::Joliet; // of the running build

@@ -63,7 +63,7 @@ void SetUp(QTreeWidget* view)
     view->setStyleSheet(QLatin1String(kStyle));
 }
 
-QTreeWidgetItem* MakeRows(const Item& item)
+QTreeWidgetItem* MakeRow(const Item& item)
 {
     auto* row = new QTreeWidgetItem;
     const QString name = LastComponent(item.path);
@@ -75,8 +75,6 @@ QTreeWidgetItem* MakeRows(const Item& item)
         row->setIcon(NameColumn, FolderIcon());
         row->setText(TypeColumn, QStringLiteral("Folder"));
         row->setData(NameColumn, kFolderRole, 1);
-        for (const Item& child : item.children)
-            row->addChild(MakeRows(child));
     } else {
         row->setIcon(NameColumn, Util::FileIcon(name));
         row->setText(SizeColumn, Util::SizeText(item.size.toLongLong()));

@@ -29,8 +29,8 @@ constexpr qint64 kGaugeBytes = 5368709120LL;
 // editing, the focus-free delegate, the custom menu policy and the style sheet.
 void SetUp(QTreeWidget* view);
 
-// A row for item (not yet placed in the view), with rows for its whole subtree.
-QTreeWidgetItem* MakeRows(const Item& item);
+// A row for item alone (not yet placed in the view), without rows for its children.
+QTreeWidgetItem* MakeRow(const Item& item);
 
 // The virtual path of the Item a row stands for.
 QString VirtualPath(const QTreeWidgetItem* row);

@@ -12,6 +12,7 @@
 #include "widgets/CMyTreeWidget.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -282,6 +283,7 @@ private slots:
     void failingToolKeepsTheOldFile();
     void stopDuringBuild();
     void pagesHaveTheirOwnStaging();
+    void largeFolderAddsWhileTheWindowRuns();
 };
 
 void TestPage3::buildsEachImageType_data()
@@ -601,11 +603,12 @@ void TestPage3::stopDuringBuild()
     QCOMPARE(page->CurrentState(), CPage3::Building);
     QCOMPARE(ProgressText(*page), QString("Creating ISO file..."));
     QTRY_COMPARE(page->Progress().ProgressText(), QString("25%"));
-    // genisoimage writes into a hidden file of the page's own beside the output.
+    // genisoimage writes a file of its own making into a hidden folder of the
+    // page's own beside the output.
     const QStringList during = Entries(m_out);
     QCOMPARE(during.size(), 1);
-    QVERIFY2(during.first().startsWith(".x.iso.") && during.first().endsWith(".part"),
-             qPrintable(during.first()));
+    QVERIFY2(during.first().startsWith(".x.iso."), qPrintable(during.first()));
+    QCOMPARE(Entries(m_out + "/" + during.first()), QStringList{"image.part"});
 
     QVERIFY(TestClicks::Click(StopButton(*page)));
     QCOMPARE(page->CurrentState(), CPage3::Idle);
@@ -639,6 +642,66 @@ void TestPage3::pagesHaveTheirOwnStaging()
     QVERIFY(!QFileInfo::exists(firstArea));
     QVERIFY(QFileInfo::exists(m_src + "/a.txt"));
     QVERIFY(QFileInfo::exists(m_out + "/x.iso"));
+}
+
+// A folder of thousands of entries is walked and shown while the event loop
+// keeps running; the page takes no input meanwhile, and what it shows at the
+// end is what a blocking add showed: every row in order, sizes and the total.
+void TestPage3::largeFolderAddsWhileTheWindowRuns()
+{
+    constexpr int kFolders = 30;
+    constexpr int kFiles = 100;
+    QStringList expected{"Many"};
+    qint64 total = 0;
+    for (int f = 0; f < kFolders; ++f) {
+        const QString folder = QStringLiteral("sub%1").arg(f, 2, 10, QLatin1Char('0'));
+        expected << "Many\\" + folder;
+        for (int i = 0; i < kFiles; ++i) {
+            const QString name = QStringLiteral("f%1.txt").arg(i, 3, 10, QLatin1Char('0'));
+            const int size = 1 + (f * kFiles + i) % 13;
+            QVERIFY(WriteFile(m_src + "/Many/" + folder + "/" + name, size));
+            expected << "Many\\" + folder + "\\" + name;
+            total += size;
+        }
+    }
+    QVERIFY(WriteFile(m_src + "/Other/o.txt", 5));
+
+    ScriptedPrompter user;
+    auto page = MakePage();
+    int turns = 0;
+    QTimer heartbeat;
+    connect(&heartbeat, &QTimer::timeout, [&turns]() { ++turns; });
+    heartbeat.start(1);
+    // Input that reaches the page during the add: another add, and closing it.
+    bool adding = true;
+    bool triedDuringAdd = false;
+    QTimer::singleShot(0, page.get(), [&]() {
+        triedDuringAdd = adding;
+        user.AnswerPickFolders({m_src + "/Other"});
+        TestClicks::Click(Button(*page, "adddir"));
+        page->close();
+    });
+    user.AnswerPickFolders({m_src + "/Many"});
+    QVERIFY(TestClicks::Click(Button(*page, "adddir")));
+    adding = false;
+    heartbeat.stop();
+
+    QVERIFY(triedDuringAdd);
+    QVERIFY2(turns > 0, "the event loop did not run during the add");
+    QVERIFY(page->isVisible());
+    QCOMPARE(user.Log().filter(QStringLiteral("PickFolders")).size(), 1);
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(RowPaths(*page), expected);
+    QCOMPARE(Row(*page, "Many\\sub02\\f007.txt")->text(CollectionView::SizeColumn),
+             Util::SizeText(1 + (2 * kFiles + 7) % 13));
+    QCOMPARE(Row(*page, "Many\\sub02")->text(CollectionView::TypeColumn), QString("Folder"));
+    QCOMPARE(page->findChild<QLabel*>("totalsize")->text(), CollectionView::TotalSizeText(total));
+    QCOMPARE(user.Texts(), QStringList());
+
+    // The page takes input again once the add has ended.
+    PressEmptyArea(*page);
+    QVERIFY(TestClicks::Click(Button(*page, "adddir")));
+    QVERIFY(Row(*page, "Other\\o.txt"));
 }
 
 QTEST_MAIN(TestPage3)
