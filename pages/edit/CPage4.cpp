@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTableWidget>
 #include <QTreeWidget>
 
@@ -58,6 +59,8 @@ CPage4::CPage4(QWidget* parent)
         SetButtonsEnabled(true);
     });
     setObjectName(QStringLiteral("CPage4"));
+    // Every staged path is reached below the staging folder, never through a link.
+    m_copier.SetStagedRoot(m_staging.Path());
 }
 
 CPage4::~CPage4()
@@ -204,6 +207,23 @@ void CPage4::OnLoadISO()
             qDebug() << "CPage4::OnLoadISO: no boot plan:" << error;
     }
     m_rockRidgeNames.clear();
+    m_bootFolderEntries.clear();
+    m_linkStandIns.clear();
+    m_heldFiles.clear();
+    QSet<QString> held;
+    for (const Iso9660Reader::Entry& entry : std::as_const(volume.entries)) {
+        if (entry.path == EditUnpack::kBootEntry ||
+            entry.path.startsWith(EditUnpack::kBootEntry + QLatin1Char('/')))
+            m_bootFolderEntries.insert(entry.path);
+        if (!entry.isLink)
+            held.insert(entry.path);
+        if (!entry.isLink && !entry.isDir)
+            m_heldFiles.insert(entry.path);
+    }
+    // A link sharing its path with an entry of the image gives way to it.
+    for (const Iso9660Reader::Entry& entry : std::as_const(volume.entries))
+        if (entry.isLink && held.contains(entry.path))
+            m_linkStandIns.insert(entry.path);
     if (volume.rockRidge && volume.joliet) {
         if (const std::optional<Iso9660Reader::Volume> joliet = Iso9660Reader::ReadJoliet(file))
             m_rockRidgeNames = RockRidgeNames::Map(volume, *joliet);
@@ -231,8 +251,11 @@ void CPage4::OnExtractFinished()
 {
     qDebug() << "CPage4::OnExtractFinished() is called!!";
     ReleaseHeldTasks();
-    if (m_unpack.Succeeded())
+    if (m_unpack.Succeeded()) {
+        if (!m_unpack.Notes().isEmpty())
+            ShowMessage(m_unpack.Notes().join(QLatin1Char('\n')));
         return;
+    }
     m_unpackFailed = true;
     ShowMessage(m_unpack.FailureText());
 }
@@ -245,11 +268,16 @@ void CPage4::OnLineOutput(QString line)
 
 bool CPage4::TakeListed(Item& item) const
 {
-    if (IsBootPseudoEntry(item.path))
-        return false;
     // 7-Zip lists Joliet names, which may cut Rock Ridge names short.
     const QString listed = QString(item.path).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    // Only 7-Zip's pseudo entries: a folder of that name the image holds is shown.
+    if (IsBootPseudoEntry(item.path) && !m_bootFolderEntries.contains(listed))
+        return false;
     const QString path = RockRidgeNames::PathOf(m_rockRidgeNames, listed);
+    // The empty stand-in of a link that gives way to the image's entry of that name.
+    if (m_linkStandIns.contains(path) && !item.isDir && item.size.toLongLong() == 0 &&
+        !m_heldFiles.contains(path))
+        return false;
     // The old boot catalog is rebuilt by the save; as an entry it could only be broken.
     if (m_plan && !m_plan->oldCatalog.isEmpty() && path == m_plan->oldCatalog)
         return false;
@@ -365,6 +393,17 @@ void CPage4::RefreshViews()
     RefreshTreeWidget();
 }
 
+QString CPage4::ShownName(const QString& itemPath)
+{
+    QString name = LastComponent(itemPath);
+    if (name.isEmpty())
+        return QStringLiteral("(an entry without a name)");
+    // Control characters are shown, not acted on by the message box.
+    name.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    name.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
 bool CPage4::FolderTakesChanges(const Item& folder)
 {
     if (folder.path.isEmpty() || IsUsableItemPath(folder.path))
@@ -416,16 +455,21 @@ void CPage4::OnDelete()
         ShowMessage(QStringLiteral("Please select one row in the table list first"));
         return;
     }
+    QStringList kept;
     for (Item* item : items) {
         const QString path = item->path;
-        if (!IsUsableItemPath(path))
-            continue;
         Item* parent = ParentOf(*item);
-        if (!parent || !parent->children.Remove(path))
+        if (!IsUsableItemPath(path) || !parent || !parent->children.Remove(path)) {
+            kept << ShownName(path);
             continue;
+        }
         SubmitTask(m_staging.PathOf(path), QString(), CopyTask::Delete);
     }
     RefreshViews();
+    if (!kept.isEmpty())
+        ShowMessage(QStringLiteral("These entries were not deleted: their names in the image "
+                                   "cannot be used on disk: %1")
+                        .arg(kept.join(QStringLiteral(", "))));
 }
 
 void CPage4::OnRename()
@@ -436,6 +480,12 @@ void CPage4::OnRename()
         return;
     }
     const Item* item = items.first();
+    if (!IsUsableItemPath(item->path)) {
+        ShowMessage(QStringLiteral("%1 cannot be renamed: its name in the image cannot be used "
+                                   "on disk.")
+                        .arg(ShownName(item->path)));
+        return;
+    }
     const QString oldName = item->path.section(QLatin1Char('\\'), -1);
     QString newName;
     if (!AskForName(oldName, &newName) || newName == oldName)
@@ -454,8 +504,7 @@ void CPage4::OnRename()
     }
     const QString oldPath = item->path;
     const Item moved = EditItems::MovedTo(*item, newPath);
-    parent->children.Remove(oldPath);
-    parent->children.Append(moved);
+    parent->children.Replace(oldPath, moved);
     SubmitTask(m_staging.PathOf(oldPath), m_staging.PathOf(newPath), CopyTask::Rename);
     RefreshViews();
 }

@@ -16,6 +16,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -97,6 +98,8 @@ private:
     bool TakeListed(Item& item) const;
     // True when changes may go into folder; else the user is told why not.
     static bool FolderTakesChanges(const Item& folder);
+    // An entry's name as a message shows it, quoted, line breaks written out.
+    static QString ShownName(const QString& itemPath);
     void SubmitTask(const QString& source, const QString& target, int kind);
     void ReleaseHeldTasks();
     Item* ParentOf(const Item& item);
@@ -124,6 +127,11 @@ private:
     std::optional<BootPlan> m_plan;
     // Joliet path -> Rock Ridge path where 7-Zip's names cut the image's short.
     QHash<QString, QString> m_rockRidgeNames;
+    // Paths of the image's own top-level "[BOOT]" folder and what it holds.
+    QSet<QString> m_bootFolderEntries;
+    // Links whose path the image also gives a file or folder, and the files.
+    QSet<QString> m_linkStandIns;
+    QSet<QString> m_heldFiles;
     // Declared after the staging area: the copier stops before the area goes.
     CFileCopy m_copier;
     QList<CopyTask> m_heldTasks;

@@ -1,0 +1,373 @@
+#include "pages/edit/CPage4.h"
+#include "pages/shared/ItemViews.h"
+#include "runtime/files/StagedTree.h"
+#include "tests/extract/IsoFixture.h"
+#include "tests/support/Clicks.h"
+#include "tests/support/ScriptedPrompter.h"
+#include "tests/support/TestEnv.h"
+#include "widgets/CImageButton.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <functional>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kWaitMs = 60000;
+
+// Every entry below root, links not followed: path, type, mode, size, link
+// text or content hash. Two equal snapshots mean nothing there changed.
+QStringList Snapshot(const QString& root)
+{
+    QStringList lines;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st
+        {
+        };
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            continue;
+        QString line = path.mid(root.size()) +
+                       QStringLiteral(" %1 %2").arg(st.st_mode, 0, 8).arg(qint64(st.st_size));
+        if (S_ISLNK(st.st_mode)) {
+            line += QStringLiteral(" -> ") + QFileInfo(path).symLinkTarget();
+        } else if (S_ISREG(st.st_mode)) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                line +=
+                    QLatin1Char(' ') +
+                    QString::fromLatin1(
+                        QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5).toHex());
+        }
+        lines << line;
+    }
+    lines.sort();
+    return lines;
+}
+
+bool Run(const QString& program, const QStringList& arguments, QString* output = nullptr)
+{
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(program, arguments);
+    const bool ok = tool.waitForFinished(kWaitMs) && tool.exitStatus() == QProcess::NormalExit &&
+                    tool.exitCode() == 0;
+    if (output)
+        *output = QString::fromUtf8(tool.readAll());
+    return ok;
+}
+
+// Gives the one Rock Ridge name "from" (one character) the name "to", so that
+// two entries of a folder share a name, as no honest image tool writes them.
+bool RenameInImage(const QString& image, char from, char to)
+{
+    QFile file(image);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    const QByteArray name = QByteArray("NM\x06\x01\x00", 5) + from;
+    const qsizetype at = bytes.indexOf(name);
+    if (at < 0 || bytes.indexOf(name, at + 1) >= 0)
+        return false;
+    bytes[at + 5] = to;
+    return file.seek(0) && file.write(bytes) == bytes.size();
+}
+
+// "dir/name" and " -> target" for links, as isoinfo reads the Rock Ridge tree.
+QStringList RockRidgeTree(const QString& image)
+{
+    QString out;
+    if (!Run(QStringLiteral("isoinfo"), {"-R", "-l", "-i", image}, &out))
+        return {QStringLiteral("isoinfo failed: ") + out};
+    static const QRegularExpression entry(QStringLiteral("^([-a-z]{10})\\s.*\\]\\s+(.*?)\\s*$"));
+    QStringList listing;
+    QString folder;
+    for (const QString& line : out.split('\n')) {
+        if (line.startsWith(QStringLiteral("Directory listing of "))) {
+            folder = line.mid(21).trimmed();
+            continue;
+        }
+        const QRegularExpressionMatch match = entry.match(line);
+        if (match.hasMatch() && match.captured(2) != "." && match.captured(2) != "..")
+            listing << folder + match.captured(2);
+    }
+    listing.sort();
+    return listing;
+}
+
+QStringList RowNames(QTableWidget* table)
+{
+    QStringList names;
+    for (int row = 0; row < table->rowCount(); ++row)
+        names << table->item(row, 0)->text();
+    return names;
+}
+
+} // namespace
+
+class TestHostile : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestEnv> m_env;
+    QString m_victim;
+    QStringList m_before;
+
+    static QTableWidget* Table(CPage4& page) { return page.findChild<QTableWidget*>("list"); }
+
+    static bool Load(CPage4& page, ScriptedPrompter& user, const QString& image)
+    {
+        page.InitializeUI();
+        page.show();
+        user.AnswerOpenFile(image);
+        if (!TestClicks::Click(page.findChild<CImageButton*>(QStringLiteral("loadiso"))))
+            return false;
+        return QTest::qWaitFor([&page]() { return !page.IsListing() && !page.IsUnpacking(); },
+                               kWaitMs);
+    }
+
+    static void TickOnly(CPage4& page, const QStringList& names)
+    {
+        QTableWidget* table = Table(page);
+        ItemViews::SetAllChecked(table, false);
+        const QStringList rows = RowNames(table);
+        for (const QString& name : names) {
+            QVERIFY2(rows.contains(name), qPrintable(name + " in " + rows.join('|')));
+            table->item(static_cast<int>(rows.indexOf(name)), 0)->setCheckState(Qt::Checked);
+        }
+    }
+
+    static void Enter(CPage4& page, const QString& folder)
+    {
+        QTableWidget* table = Table(page);
+        const QStringList rows = RowNames(table);
+        QVERIFY2(rows.contains(folder), qPrintable(rows.join('|')));
+        table->setCurrentCell(static_cast<int>(rows.indexOf(folder)), 0);
+        page.OnListViewDoubleClicked();
+        QCOMPARE(page.CurrentItem()->path.section('\\', -1), folder);
+    }
+
+    // Waits until the copier has run every queued change.
+    static void Settle(CPage4& page)
+    {
+        QVERIFY(
+            QTest::qWaitFor([&page]() { return page.Copier().RemainingBytes() <= 0; }, kWaitMs));
+        const QString marker =
+            QDir::tempPath() +
+            QStringLiteral("/orvane-hostile-marker-%1").arg(QCoreApplication::applicationPid());
+        QVERIFY(IsoFixture::WriteFile(marker, "m"));
+        page.Copier().AddTask(marker, QString(), CopyTask::Delete);
+        QVERIFY(QTest::qWaitFor([&marker]() { return !QFileInfo::exists(marker); }, kWaitMs));
+    }
+
+    // A victim folder outside every path the page may touch.
+    void MakeVictim()
+    {
+        m_victim = m_env->Scratch() + QStringLiteral("/victim");
+        QVERIFY(IsoFixture::WriteFile(m_victim + "/passwd", "root:x:0:0\n"));
+        QVERIFY(IsoFixture::WriteFile(m_victim + "/boot.cat", "not a catalog"));
+        QVERIFY(IsoFixture::WriteFile(m_victim + "/f", "victim's f"));
+        QVERIFY(IsoFixture::WriteFile(m_victim + "/sub/kept.txt", "kept"));
+        m_before = Snapshot(m_victim);
+    }
+
+    QString Source(const QString& name)
+    {
+        const QString source = m_env->Scratch() + QLatin1Char('/') + name;
+        [&]() { QVERIFY(QDir().mkpath(source)); }();
+        return source;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        for (const char* tool : {"7zz", "xorriso", "isoinfo"})
+            QVERIFY2(!QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty(), tool);
+    }
+
+    void init()
+    {
+        m_env = std::make_unique<TestEnv>();
+        MakeVictim();
+    }
+
+    void cleanup()
+    {
+        QCOMPARE(Snapshot(m_victim), m_before);
+        m_env.reset();
+    }
+
+    // Images whose links try to lead the page's work outside its staging
+    // folder. On each, every change, the export and the save act inside the
+    // staging, export and output paths only; links stay links with the
+    // image's own text; every message tells what happened.
+    void changesStayInside_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("rows");     // the top folder as shown
+        QTest::addColumn<QString>("loadMessage");  // after the load; empty: none
+        QTest::addColumn<QString>("folder");       // where the changes are made
+        QTest::addColumn<QStringList>("inFolder"); // that folder as shown
+        QTest::addColumn<QStringList>("saved");    // the saved image's tree
+
+        QTest::newRow("link and folder of one name, catalog inside")
+            << "samename" << QStringList{"x"}
+            << "The link \"x\" was left out: the image holds another entry of that name, which "
+               "is kept."
+            << "x" << QStringList{"boot.img", "f"}
+            << QStringList{"/x",          "/x/added.txt", "/x/boot.cat",
+                           "/x/boot.img", "/x/made",      "/x/renamed"};
+        QTest::newRow("Joliet folder takes the name of a link")
+            << "joliet" << QStringList{"R"}
+            << "The link \"R\" was left out: the image holds another entry of that name, which "
+               "is kept."
+            << "R" << QStringList{"boot.img", "f"}
+            << QStringList{"/R", "/R/added.txt", "/R/boot.img", "/R/made", "/R/renamed"};
+        QTest::newRow("absolute and escaping links without Joliet")
+            << "links" << QStringList{"abs", "d", "up"} << QString() << "d"
+            << QStringList{"boot.img", "f"} << QStringList{"/abs -> VICTIM/passwd",
+                                                           "/d",
+                                                           "/d/added.txt",
+                                                           "/d/boot.img",
+                                                           "/d/made",
+                                                           "/d/renamed",
+                                                           "/up -> ../../../../../../victim"};
+    }
+
+    void changesStayInside()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, loadMessage);
+        QFETCH(QString, folder);
+        QFETCH(QStringList, inFolder);
+        QFETCH(QStringList, saved);
+        const QString image = m_env->Scratch() + QStringLiteral("/hostile.iso");
+        const QString source = Source(QStringLiteral("source"));
+        QVERIFY(IsoFixture::WriteFile(source + "/y/boot.img", QByteArray(2048, 'b')));
+        QVERIFY(IsoFixture::WriteFile(source + "/y/f", "image's f"));
+        if (kind == "samename") {
+            // A link x to the victim and a folder y renamed x afterwards, the
+            // boot catalog inside it.
+            QVERIFY(QFile::link(m_victim, source + "/x"));
+            QVERIFY(Run("xorriso", {"-as", "mkisofs", "-R", "-o", image, "-b", "y/boot.img", "-c",
+                                    "y/boot.cat", "-no-emul-boot", source}));
+            QVERIFY(RenameInImage(image, 'y', 'x'));
+        } else if (kind == "joliet") {
+            QVERIFY(QFile::link(m_victim, source + "/R"));
+            QVERIFY(Run("xorriso", {"-as", "mkisofs", "-R", "-J", "-o", image, source}));
+            QVERIFY(RenameInImage(image, 'y', 'R'));
+        } else {
+            QVERIFY(QDir(source).rename("y", "d"));
+            QVERIFY(QFile::link(m_victim + "/passwd", source + "/abs"));
+            QVERIFY(::symlink("../../../../../../victim", QFile::encodeName(source + "/up")) == 0);
+            QVERIFY(Run("xorriso", {"-as", "mkisofs", "-R", "-o", image, source}));
+        }
+
+        ScriptedPrompter user;
+        CPage4 page;
+        QVERIFY(Load(page, user, image));
+        QCOMPARE(user.Texts(), loadMessage.isEmpty() ? QStringList() : QStringList{loadMessage});
+        QVERIFY(!page.UnpackFailed());
+        QCOMPARE(RowNames(Table(page)), rows);
+        const StagedTree staged(page.StagingPath());
+        for (const QString& row : rows)
+            QVERIFY2(staged.KindOf(row) != StagedTree::Missing, qPrintable(row));
+
+        // Export from the top folder: links leave as links with their own text.
+        const QString topExport = m_env->Scratch() + QStringLiteral("/top");
+        QVERIFY(QDir().mkpath(topExport));
+        TickOnly(page, rows);
+        user.AnswerOpenDirectory(topExport);
+        page.OnExport();
+        QCOMPARE(user.Texts().mid(loadMessage.isEmpty() ? 0 : 1),
+                 QStringList{"Export Successfully !"});
+        if (kind == "links") {
+            QCOMPARE(QFileInfo(topExport + "/abs").symLinkTarget(), m_victim + "/passwd");
+            QCOMPARE(QFile::symLinkTarget(topExport + "/up").isEmpty(), false);
+            char text[256] = {};
+            QVERIFY(::readlink(QFile::encodeName(topExport + "/up"), text, sizeof text - 1) > 0);
+            QCOMPARE(QByteArray(text), QByteArray("../../../../../../victim"));
+        }
+
+        Enter(page, folder);
+        QCOMPARE(RowNames(Table(page)), inFolder);
+        user.ClearLog();
+        // Add, new folder, rename and delete inside the folder.
+        const QString added = m_env->Scratch() + QStringLiteral("/added.txt");
+        QVERIFY(IsoFixture::WriteFile(added, "added"));
+        user.AnswerPickFilesAndFolders({added});
+        page.OnAdd();
+        user.AnswerName(QStringLiteral("made"));
+        page.OnNew();
+        TickOnly(page, {"f"});
+        user.AnswerName(QStringLiteral("renamed"));
+        page.OnRename();
+        Settle(page);
+        // The current folder stays open after each change.
+        QCOMPARE(page.CurrentItem()->path.section('\\', -1), folder);
+        // The renamed row keeps its place; added rows come last.
+        QCOMPARE(RowNames(Table(page)), (QStringList{"boot.img", "renamed", "added.txt", "made"}));
+        QTreeWidget* view = page.findChild<QTreeWidget*>("tree");
+        const QList<QTreeWidgetItem*> selected = view->selectedItems();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected.first()->text(0), folder);
+        for (QTreeWidgetItem* node = selected.first(); node; node = node->parent())
+            QVERIFY(node->isExpanded());
+        QCOMPARE(user.Texts(), QStringList());
+        QCOMPARE(staged.KindOf(folder + "/added.txt"), StagedTree::File);
+        QCOMPARE(staged.KindOf(folder + "/made"), StagedTree::Folder);
+        QCOMPARE(staged.KindOf(folder + "/renamed"), StagedTree::File);
+        QFile renamed(page.StagingPath() + "/" + folder + "/renamed");
+        QVERIFY(renamed.open(QIODevice::ReadOnly));
+        QCOMPARE(renamed.readAll(), QByteArray("image's f"));
+
+        // Export from inside the folder holds the image's bytes, not the victim's.
+        const QString inner = m_env->Scratch() + QStringLiteral("/inner");
+        QVERIFY(QDir().mkpath(inner));
+        TickOnly(page, {"renamed", "added.txt"});
+        user.AnswerOpenDirectory(inner);
+        page.OnExport();
+        QCOMPARE(user.Texts(), QStringList{"Export Successfully !"});
+        QFile exported(inner + "/renamed");
+        QVERIFY(exported.open(QIODevice::ReadOnly));
+        QCOMPARE(exported.readAll(), QByteArray("image's f"));
+
+        // Delete last, and save.
+        TickOnly(page, {"added.txt"});
+        page.OnDelete();
+        const QString out = m_env->Scratch() + QStringLiteral("/out.iso");
+        user.ClearLog();
+        user.AnswerSaveFile(out);
+        page.OnSave();
+        QVERIFY(QTest::qWaitFor([&page]() { return !page.IsSaving(); }, kWaitMs));
+        QCOMPARE(user.Texts(), QStringList{"Save ISO file successfully!"});
+        saved.replaceInStrings(QStringLiteral("VICTIM"), m_victim);
+        saved.removeAll(QStringLiteral("/") + folder + QStringLiteral("/added.txt"));
+        QStringList tree = RockRidgeTree(out);
+        // The rebuilt boot catalog may sit anywhere; it is the save's, not the image's.
+        tree.removeIf([](const QString& line) { return line.endsWith("boot.cat"); });
+        saved.removeIf([](const QString& line) { return line.endsWith("boot.cat"); });
+        QCOMPARE(tree, saved);
+    }
+};
+
+QTEST_MAIN(TestHostile)
+#include "tst_hostile.moc"
