@@ -210,11 +210,13 @@ void CPage4::OnLoadISO()
     m_bootFolderEntries.clear();
     m_linkStandIns.clear();
     m_heldFiles.clear();
+    m_volumePaths.clear();
     QSet<QString> held;
     for (const Iso9660Reader::Entry& entry : std::as_const(volume.entries)) {
         if (entry.path == EditUnpack::kBootEntry ||
             entry.path.startsWith(EditUnpack::kBootEntry + QLatin1Char('/')))
             m_bootFolderEntries.insert(entry.path);
+        m_volumePaths.insert(entry.path);
         if (!entry.isLink)
             held.insert(entry.path);
         if (!entry.isLink && !entry.isDir)
@@ -224,6 +226,19 @@ void CPage4::OnLoadISO()
     for (const Iso9660Reader::Entry& entry : std::as_const(volume.entries))
         if (entry.isLink && held.contains(entry.path))
             m_linkStandIns.insert(entry.path);
+    // Without Joliet 7-Zip lists the Rock Ridge names, a line break written
+    // as "_": the rows take the names the image holds.
+    m_listedNames.clear();
+    m_backslashNames.clear();
+    m_leftOut.clear();
+    for (const Iso9660Reader::Entry& entry : std::as_const(volume.entries)) {
+        if (entry.path.contains(QLatin1Char('\\')))
+            m_backslashNames.insert(
+                QString(entry.path).replace(QLatin1Char('\\'), QLatin1Char('/')), entry.path);
+        if (!volume.joliet && entry.path.contains(QLatin1Char('\n')))
+            m_listedNames.insert(QString(entry.path).replace(QLatin1Char('\n'), QLatin1Char('_')),
+                                 entry.path);
+    }
     if (volume.rockRidge && volume.joliet) {
         if (const std::optional<Iso9660Reader::Volume> joliet = Iso9660Reader::ReadJoliet(file))
             m_rockRidgeNames = RockRidgeNames::Map(volume, *joliet);
@@ -266,14 +281,21 @@ void CPage4::OnLineOutput(QString line)
         OnUnzipFinished();
 }
 
-bool CPage4::TakeListed(Item& item) const
+bool CPage4::TakeListed(Item& item)
 {
     // 7-Zip lists Joliet names, which may cut Rock Ridge names short.
     const QString listed = QString(item.path).replace(QLatin1Char('\\'), QLatin1Char('/'));
     // Only 7-Zip's pseudo entries: a folder of that name the image holds is shown.
     if (IsBootPseudoEntry(item.path) && !m_bootFolderEntries.contains(listed))
         return false;
-    const QString path = RockRidgeNames::PathOf(m_rockRidgeNames, listed);
+    // A backslash in a name reads as a folder here: such entries are kept in
+    // the staged tree as they are, but not shown, and the user is told.
+    if (m_backslashNames.contains(listed) && !m_volumePaths.contains(listed)) {
+        m_leftOut << m_backslashNames.value(listed);
+        return false;
+    }
+    const QString path = RockRidgeNames::PathOf(
+        m_rockRidgeNames.isEmpty() ? m_listedNames : m_rockRidgeNames, listed);
     // The empty stand-in of a link that gives way to the image's entry of that name.
     if (m_linkStandIns.contains(path) && !item.isDir && item.size.toLongLong() == 0 &&
         !m_heldFiles.contains(path))
@@ -288,6 +310,13 @@ bool CPage4::TakeListed(Item& item) const
 void CPage4::OnUnzipFinished()
 {
     SetButtonsEnabled(true);
+    if (!m_leftOut.isEmpty()) {
+        ShowMessage(QStringLiteral("These entries hold a backslash in their names and are not "
+                                   "shown; they cannot be changed here and are saved as they "
+                                   "are: %1")
+                        .arg(m_leftOut.join(QStringLiteral(", "))));
+        m_leftOut.clear();
+    }
     if (!m_browser.HasViews())
         return;
     m_browser.ShowTree(m_itemTree.rootName, &m_itemTree.root);

@@ -95,7 +95,7 @@ private:
     void SetButtonsEnabled(bool enabled);
     // A listed entry goes into the tree under its Rock Ridge name; the boot
     // pseudo entries and the old boot catalog stay out.
-    bool TakeListed(Item& item) const;
+    bool TakeListed(Item& item);
     // True when changes may go into folder; else the user is told why not.
     static bool FolderTakesChanges(const Item& folder);
     // An entry's name as a message shows it, quoted, line breaks written out.
@@ -132,6 +132,12 @@ private:
     // Links whose path the image also gives a file or folder, and the files.
     QSet<QString> m_linkStandIns;
     QSet<QString> m_heldFiles;
+    QSet<QString> m_volumePaths;
+    // Listed path -> the image's path where 7-Zip writes a line break as "_".
+    QHash<QString, QString> m_listedNames;
+    // Paths holding a backslash ("/" in place of it), left out of the views.
+    QHash<QString, QString> m_backslashNames;
+    QStringList m_leftOut;
     // Declared after the staging area: the copier stops before the area goes.
     CFileCopy m_copier;
     QList<CopyTask> m_heldTasks;

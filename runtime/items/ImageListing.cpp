@@ -32,6 +32,7 @@ void ImageListing::Start(const QString& imagePath)
                          {QStringLiteral("l"), image.absoluteFilePath()});
     m_entries = false;
     m_complete = false;
+    m_pending.reset();
     m_outcome = RunOutcome();
     m_tree.Clear();
     m_tree.rootName = image.fileName();
@@ -44,13 +45,30 @@ bool ImageListing::TakeLine(const QString& line)
         return false;
     ListingParser::Line parsed = ListingParser::Parse(line);
     if (parsed.kind == ListingParser::Separator) {
+        TakePending();
         m_complete = m_entries;
         m_entries = !m_entries;
         return m_complete;
     }
-    if (m_entries && parsed.kind == ListingParser::Entry && (!m_take || m_take(parsed.item)))
-        m_tree.Insert(parsed.item);
+    if (!m_entries)
+        return false;
+    // A carriage return in a name cut its line: the piece after it is the rest
+    // of that name, not the end of the folder.
+    if (m_pending && !ListingParser::StartsEntry(line)) {
+        m_pending->path += QLatin1Char('\r') + QString(line).remove(QLatin1Char('\n'));
+        return false;
+    }
+    TakePending();
+    if (parsed.kind == ListingParser::Entry)
+        m_pending = parsed.item;
     return false;
+}
+
+void ImageListing::TakePending()
+{
+    if (m_pending && (!m_take || m_take(*m_pending)))
+        m_tree.Insert(*m_pending);
+    m_pending.reset();
 }
 
 QString ImageListing::FailureText() const

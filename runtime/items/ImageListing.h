@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CRunCommandThread;
 class ItemTree;
@@ -51,6 +52,8 @@ signals:
 
 private:
     void OnRunFinished();
+    // Inserts the entry held back in case its name goes on in the next piece.
+    void TakePending();
 
     ItemTree& m_tree;
     Take m_take;
@@ -61,4 +64,5 @@ private:
     int m_run = 0;           // which run may deliver lines
     bool m_entries = false;  // between the two separator lines
     bool m_complete = false; // the closing separator came
+    std::optional<Item> m_pending;
 };

@@ -1,11 +1,20 @@
 #include "runtime/items/ListingParser.h"
 
+#include <QRegularExpression>
+
 // 7-Zip's separator starts its line, an entry line starts with its date (or
 // blanks for a boot pseudo entry): a name holding 19 dashes is an entry, not
 // the end of the listing.
 bool ListingParser::IsSeparator(const QString& line)
 {
     return line.startsWith(QLatin1String("-------------------"));
+}
+
+bool ListingParser::StartsEntry(const QString& line)
+{
+    static const QRegularExpression start(
+        QStringLiteral("^([0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}| {19}) "));
+    return start.match(line).hasMatch();
 }
 
 ListingParser::Line ListingParser::Parse(const QString& raw)

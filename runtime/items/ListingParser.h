@@ -33,4 +33,8 @@ public:
     // The line as the runner delivered it; what it means between separators.
     static Line Parse(const QString& line);
     static bool IsSeparator(const QString& line);
+    // True when the line starts like an entry line: its date and time, or the
+    // blanks of a boot pseudo entry. A piece of text in the entries that does
+    // not is the rest of a name cut by a carriage return.
+    static bool StartsEntry(const QString& line);
 };

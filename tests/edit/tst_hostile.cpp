@@ -367,6 +367,54 @@ private slots:
         saved.removeIf([](const QString& line) { return line.endsWith("boot.cat"); });
         QCOMPARE(tree, saved);
     }
+
+    // Names no file dialog would offer: every row of the folder is shown (a
+    // carriage return hides none of the rows after it), hidden files too, and
+    // what the row shows is what Delete, Rename and Export act on.
+    void oddNamesShownAndActedOnExactly()
+    {
+        const QString source = Source(QStringLiteral("odd"));
+        for (const QString& name :
+             {QStringLiteral("a\nb"), QStringLiteral("c\rd"), QStringLiteral("e\\f"),
+              QStringLiteral(".hidden"), QStringLiteral("zz")})
+            QVERIFY(IsoFixture::WriteFile(source + "/" + name, name.toUtf8()));
+        const QString image = m_env->Scratch() + QStringLiteral("/odd.iso");
+        QVERIFY(Run("xorriso", {"-as", "mkisofs", "-R", "-o", image, source}));
+        ScriptedPrompter user;
+        CPage4 page;
+        QVERIFY(Load(page, user, image));
+        QCOMPARE(user.Texts(),
+                 QStringList{"These entries hold a backslash in their names and are not shown; "
+                             "they cannot be changed here and are saved as they are: e\\f"});
+        user.ClearLog();
+        QStringList rows = RowNames(Table(page));
+        rows.sort();
+        QCOMPARE(rows, (QStringList{".hidden", "a\nb", "c\rd", "zz"}));
+        // Each acts on exactly its entry.
+        const StagedTree staged(page.StagingPath());
+        TickOnly(page, {"c\rd"});
+        user.AnswerName(QStringLiteral("cd"));
+        page.OnRename();
+        TickOnly(page, {"a\nb"});
+        page.OnDelete();
+        const QString dest = m_env->Scratch() + QStringLiteral("/odd-export");
+        QVERIFY(QDir().mkpath(dest));
+        TickOnly(page, {".hidden", "cd"});
+        user.AnswerOpenDirectory(dest);
+        page.OnExport();
+        QCOMPARE(user.Texts(), QStringList{"Export Successfully !"});
+        QCOMPARE(QDir(dest).entryList(QDir::Files | QDir::Hidden), (QStringList{".hidden", "cd"}));
+        QCOMPARE(staged.KindOf("a\nb"), StagedTree::Missing);
+        QCOMPARE(staged.KindOf("c\rd"), StagedTree::Missing);
+        QCOMPARE(staged.KindOf("e\\f"), StagedTree::File);
+        const QString out = m_env->Scratch() + QStringLiteral("/odd-out.iso");
+        user.ClearLog();
+        user.AnswerSaveFile(out);
+        page.OnSave();
+        QVERIFY(QTest::qWaitFor([&page]() { return !page.IsSaving(); }, kWaitMs));
+        QCOMPARE(user.Texts(), QStringList{"Save ISO file successfully!"});
+        QCOMPARE(RockRidgeTree(out), (QStringList{"/.hidden", "/cd", "/e\\f", "/zz"}));
+    }
 };
 
 QTEST_MAIN(TestHostile)
