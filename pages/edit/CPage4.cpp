@@ -389,6 +389,36 @@ QString CPage4::LeaveQuestion() const
     return m_unsaved ? QStringLiteral(":/nwu/leave_edit") : QString();
 }
 
+void CPage4::done(int result)
+{
+    ImageDialog::done(result);
+    if (isVisible() || m_saver.IsRunning() || m_wait.IsWaiting())
+        return;
+    m_unpack.Abandon();
+    m_heldTasks.clear();
+    m_browser.Clear();
+    if (m_browser.HasViews()) {
+        m_tree->clear();
+        m_list->setRowCount(0);
+    }
+    m_itemTree.Clear();
+    m_plan.reset();
+    m_imagePath.clear();
+    m_unsaved = false;
+    m_copier.ClearTasks();
+    // Only this page's own folder: another page's staging is never touched.
+    m_copier.AddTask(m_staging.Path(), QString(), CopyTask::Delete);
+    SetButtonsEnabled(false);
+    if (m_back && m_loadIso) {
+        m_back->setEnabled(true);
+        m_loadIso->setEnabled(true);
+    }
+    if (m_busy) {
+        Util::EndWaitCursor();
+        m_busy = false;
+    }
+}
+
 void CPage4::SubmitTask(const QString& source, const QString& target, int kind)
 {
     m_unsaved = true;

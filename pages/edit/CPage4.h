@@ -66,6 +66,9 @@ public:
 
     // Leaving asks while changes to the image are not saved.
     QString LeaveQuestion() const override;
+    // A page that closes frees its staged copy at once (the copier removes it);
+    // the home window makes a new page for the next edit.
+    void done(int result) override;
 
 public slots:
     virtual void OnUnzipFinished();

@@ -100,6 +100,17 @@ void EditUnpack::Start(const QString& imagePath, const Iso9660Reader::Volume& vo
     OnClearStep();
 }
 
+void EditUnpack::Abandon()
+{
+    ++m_run;
+    m_clearTimer->stop();
+    m_clearing = false;
+    if (m_runner) {
+        m_runner->terminate();
+        m_retired.Add(std::move(m_runner));
+    }
+}
+
 void EditUnpack::OnClearStep()
 {
     if (!m_clearing || QFileInfo::exists(m_barrier))

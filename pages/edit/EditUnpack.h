@@ -41,6 +41,8 @@ public:
     // Rock Ridge path) and what Rock Ridge records in volume (permissions, links).
     void Start(const QString& imagePath, const Iso9660Reader::Volume& volume = {},
                const QHash<QString, QString>& rockRidgeNames = {});
+    // Ends a running unpacking without sigfinished(): the page has closed.
+    void Abandon();
     // From Start() until sigfinished(): clearing the staging folder or extracting.
     bool IsRunning() const { return m_clearing || m_runner; }
     // Still waiting for the copier to finish its task and clear the staging folder.

@@ -415,6 +415,29 @@ private slots:
         QCOMPARE(user.Texts(), QStringList{"Save ISO file successfully!"});
         QCOMPARE(RockRidgeTree(out), (QStringList{"/.hidden", "/cd", "/e\\f", "/zz"}));
     }
+
+    // A closed page's staged copy goes when it closes; a live page's stays.
+    void closedPageFreesItsStaging()
+    {
+        const QString source = Source(QStringLiteral("plain"));
+        QVERIFY(IsoFixture::WriteFile(source + "/file.txt", QByteArray(100000, 'p')));
+        const QString image = m_env->Scratch() + QStringLiteral("/plain.iso");
+        QVERIFY(Run("xorriso", {"-as", "mkisofs", "-R", "-o", image, source}));
+        ScriptedPrompter user;
+        CPage4 closing;
+        CPage4 live;
+        QVERIFY(Load(closing, user, image));
+        QVERIFY(Load(live, user, image));
+        const QString gone = closing.StagingPath() + QStringLiteral("/file.txt");
+        const QString kept = live.StagingPath() + QStringLiteral("/file.txt");
+        QVERIFY(QFileInfo::exists(gone));
+        QVERIFY(TestClicks::Click(closing.findChild<CImageButton*>(QStringLiteral("back"))));
+        QVERIFY(!closing.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(closing.StagingPath()), kWaitMs);
+        QVERIFY(QFileInfo::exists(kept));
+        QVERIFY(closing.Tree().root.children.isEmpty());
+        QCOMPARE(user.Texts(), QStringList());
+    }
 };
 
 QTEST_MAIN(TestHostile)
