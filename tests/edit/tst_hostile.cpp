@@ -1,6 +1,7 @@
 #include "pages/edit/CPage4.h"
 #include "pages/shared/ItemViews.h"
 #include "runtime/files/StagedTree.h"
+#include "runtime/tools/ToolPaths.h"
 #include "tests/extract/IsoFixture.h"
 #include "tests/support/Clicks.h"
 #include "tests/support/ScriptedPrompter.h"
@@ -19,8 +20,10 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
+#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
@@ -437,6 +440,86 @@ private slots:
         QVERIFY(QFileInfo::exists(kept));
         QVERIFY(closing.Tree().root.children.isEmpty());
         QCOMPARE(user.Texts(), QStringList());
+    }
+
+    // What went wrong is told as it is: 7-Zip crashing is no damaged image; a
+    // read-only export folder is not writable, not full; Stop during an export
+    // leaves no partly written file.
+    void outcomesAreTrue_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("7-Zip crashes") << "crash";
+        QTest::newRow("export folder read-only") << "readonly";
+        QTest::newRow("stop during export") << "stop";
+    }
+
+    void outcomesAreTrue()
+    {
+        QFETCH(QString, kind);
+        const QString source = Source(QStringLiteral("plain"));
+        QVERIFY(IsoFixture::WriteFile(source + "/big.bin", IsoFixture::RandomBytes(1 << 20, 7)));
+        const QString image = m_env->Scratch() + QStringLiteral("/plain.iso");
+        QVERIFY(Run("xorriso", {"-as", "mkisofs", "-R", "-o", image, source}));
+        ScriptedPrompter user;
+        CPage4 page;
+        if (kind == "crash") {
+            ToolPaths::SetOverride(ToolPaths::SevenZip,
+                                   QStringLiteral(ORVANE_TEST_DIR "/edit/crash7z.sh"));
+            const bool loaded = Load(page, user, image);
+            ToolPaths::SetOverride(ToolPaths::SevenZip, QString());
+            QVERIFY(loaded);
+            QCOMPARE(user.Texts(), QStringList{"The image could not be unpacked: 7-Zip crashed "
+                                               "(signal 11) while unpacking plain.iso."});
+            QVERIFY(page.UnpackFailed());
+            return;
+        }
+        QVERIFY(Load(page, user, image));
+        const QString dest = m_env->Scratch() + QStringLiteral("/dest");
+        QVERIFY(QDir().mkpath(dest));
+        TickOnly(page, {"big.bin"});
+        if (kind == "readonly") {
+            // A folder this user may not write: root may write anywhere, so
+            // a read-only mount stands in as root.
+            QVERIFY(QFile::setPermissions(dest, QFile::ReadOwner | QFile::ExeOwner));
+            const bool root = ::geteuid() == 0;
+            if (root)
+                QVERIFY(Run("mount", {"-t", "tmpfs", "-o", "ro,size=1m", "none", dest}));
+            user.AnswerOpenDirectory(dest);
+            page.OnExport();
+            if (root)
+                QVERIFY(Run("umount", {dest}));
+            QCOMPARE(user.Texts(), QStringList{QStringLiteral("The folder %1 is not writable. "
+                                                              "Choose another folder.")
+                                                   .arg(dest)});
+            QVERIFY(!QFileInfo::exists(dest + "/big.bin"));
+            return;
+        }
+        // The staged file becomes a pipe: the export's copy writes what the
+        // test feeds it and lasts until the test ends it. Stop comes once the
+        // copy has begun writing.
+        const QString staged = page.StagingPath() + QStringLiteral("/big.bin");
+        QVERIFY(QFile::remove(staged));
+        QCOMPARE(::mkfifo(QFile::encodeName(staged).constData(), 0600), 0);
+        const int pipe = ::open(QFile::encodeName(staged).constData(), O_RDWR);
+        QVERIFY(pipe >= 0);
+        QCOMPARE(::write(pipe, "partial", 7), 7);
+        QTimer stop;
+        connect(&stop, &QTimer::timeout, &page, [&page, &stop, &dest]() {
+            if (page.Progress().isVisible() && QFileInfo::exists(dest + "/big.bin")) {
+                stop.stop();
+                emit page.Progress().SigCancel();
+            }
+        });
+        stop.start(0);
+        user.AnswerOpenDirectory(dest);
+        page.OnExport();
+        QVERIFY(!stop.isActive());
+        QCOMPARE(user.Texts(), QStringList());
+        QVERIFY(QFileInfo::exists(dest + "/big.bin"));
+        ::close(pipe);
+        Settle(page);
+        QVERIFY(!QFileInfo::exists(dest + "/big.bin"));
+        QVERIFY(page.Copier().Failures().isEmpty());
     }
 };
 
