@@ -3,6 +3,7 @@
 #include "runtime/files/StagedTree.h"
 #include "runtime/tools/ToolPaths.h"
 #include "tests/extract/IsoFixture.h"
+#include "tests/support/AsUser.h"
 #include "tests/support/Clicks.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TestEnv.h"
@@ -20,6 +21,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextStream>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -521,7 +523,73 @@ private slots:
         QVERIFY(!QFileInfo::exists(dest + "/big.bin"));
         QVERIFY(page.Copier().Failures().isEmpty());
     }
+
+    // As a desktop user the export folder's own permissions tell: a folder
+    // without write permission is reported as not writable.
+    void readOnlyFolderAsUser()
+    {
+        const QString unsupported = AsUser::Unsupported();
+        if (!unsupported.isEmpty())
+            QSKIP(qPrintable(unsupported));
+        const AsUser::Result result =
+            AsUser::RunPart(AsUser::Nobody(), {QStringLiteral("readonly-export")}, kWaitMs);
+        QVERIFY2(result.ended && result.exitCode == 0, qPrintable(result.output));
+        QCOMPARE(AsUser::Value(result.output, "message"),
+                 QStringLiteral("The folder %1 is not writable. Choose another folder.")
+                     .arg(AsUser::Value(result.output, "dest")));
+        QCOMPARE(AsUser::Value(result.output, "exported"), QStringLiteral("no"));
+    }
 };
 
-QTEST_MAIN(TestHostile)
+namespace {
+
+// The part run as an unprivileged user: loads an image of its own and exports
+// into a folder it may not write; prints what the user was told.
+int ReadOnlyExportPart()
+{
+    TestEnv env;
+    ScriptedPrompter user;
+    user.SetStrict(false);
+    const QString source = env.Scratch() + QStringLiteral("/src");
+    const QString image = env.Scratch() + QStringLiteral("/user.iso");
+    const QString dest = env.Scratch() + QStringLiteral("/readonly");
+    if (!IsoFixture::WriteFile(source + "/file.txt", "file") || !QDir().mkpath(dest) ||
+        !QFile::setPermissions(dest, QFile::ReadOwner | QFile::ExeOwner) ||
+        !Run("xorriso", {"-as", "mkisofs", "-R", "-o", image, source}))
+        return 2;
+    CPage4 page;
+    page.InitializeUI();
+    page.show();
+    user.AnswerOpenFile(image);
+    page.OnLoadISO();
+    if (!QTest::qWaitFor([&page]() { return !page.IsListing() && !page.IsUnpacking(); }, kWaitMs))
+        return 3;
+    QTableWidget* table = page.findChild<QTableWidget*>("list");
+    if (!table || table->rowCount() != 1)
+        return 4;
+    table->item(0, 0)->setCheckState(Qt::Checked);
+    user.AnswerOpenDirectory(dest);
+    page.OnExport();
+    QTextStream out(stdout);
+    out << "dest=" << dest << "\n"
+        << "message=" << user.Texts().join(QLatin1Char('|')) << "\n"
+        << "exported=" << (QFileInfo::exists(dest + "/file.txt") ? "yes" : "no") << "\n";
+    QFile::setPermissions(dest, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (AsUser::IsPart(argc, argv)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        return ReadOnlyExportPart();
+    }
+    QApplication app(argc, argv);
+    TestHostile test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_hostile.moc"
