@@ -539,6 +539,29 @@ private slots:
                      .arg(AsUser::Value(result.output, "dest")));
         QCOMPARE(AsUser::Value(result.output, "exported"), QStringLiteral("no"));
     }
+
+    // An image's own top-level "[BOOT]" folder is kept and shown; only the
+    // pseudo entries 7-Zip adds for the boot images stay out.
+    void ownBootFolderIsKept()
+    {
+        const QString source = Source(QStringLiteral("bootfolder"));
+        QVERIFY(IsoFixture::WriteFile(source + "/[BOOT]/mine.txt", "mine"));
+        QVERIFY(IsoFixture::WriteFile(source + "/boot/loader.bin", QByteArray(2048, 'l')));
+        const QString image = m_env->Scratch() + QStringLiteral("/bootfolder.iso");
+        QVERIFY(Run("xorriso", {"-as", "mkisofs", "-R", "-o", image, "-b", "boot/loader.bin",
+                                "-no-emul-boot", source}));
+        ScriptedPrompter user;
+        CPage4 page;
+        QVERIFY(Load(page, user, image));
+        QCOMPARE(user.Texts(), QStringList());
+        QStringList rows = RowNames(Table(page));
+        rows.sort();
+        QCOMPARE(rows, (QStringList{"[BOOT]", "boot"}));
+        Enter(page, QStringLiteral("[BOOT]"));
+        QCOMPARE(RowNames(Table(page)), QStringList{"mine.txt"});
+        QCOMPARE(QDir(page.StagingPath() + "/[BOOT]").entryList(QDir::Files),
+                 QStringList{"mine.txt"});
+    }
 };
 
 namespace {
