@@ -224,6 +224,13 @@ void EditUnpack::OnToolFinished()
             m_notes << QStringLiteral("The link \"%1\" was left out: the image holds another "
                                       "entry of that name, which is kept.")
                            .arg(path);
+        // A link 7-Zip refused points above the image's top folder: the user
+        // learns of it, though it is kept as the image has it.
+        for (const QString& link : std::as_const(refusedLinks))
+            if (!problems.contains(QStringLiteral("link not restored: ") + link))
+                m_notes << QStringLiteral("The link \"%1\" points outside the image's folders; "
+                                          "it is kept as a link and never followed.")
+                               .arg(link);
         for (const QString& problem : problems)
             if (problem.startsWith(QLatin1String("link not restored: ")))
                 m_notes << QStringLiteral("The link \"%1\" could not be kept as a link.")

@@ -246,14 +246,17 @@ private slots:
             << "R" << QStringList{"boot.img", "f"}
             << QStringList{"/R", "/R/added.txt", "/R/boot.img", "/R/made", "/R/renamed"};
         QTest::newRow("absolute and escaping links without Joliet")
-            << "links" << QStringList{"abs", "d", "up"} << QString() << "d"
-            << QStringList{"boot.img", "f"} << QStringList{"/abs -> VICTIM/passwd",
-                                                           "/d",
-                                                           "/d/added.txt",
-                                                           "/d/boot.img",
-                                                           "/d/made",
-                                                           "/d/renamed",
-                                                           "/up -> ../../../../../../victim"};
+            << "links" << QStringList{"abs", "d", "up"}
+            << "The link \"up\" points outside the image's folders; it is kept as a link and "
+               "never followed."
+            << "d" << QStringList{"boot.img", "f"}
+            << QStringList{"/abs -> VICTIM/passwd",
+                           "/d",
+                           "/d/added.txt",
+                           "/d/boot.img",
+                           "/d/made",
+                           "/d/renamed",
+                           "/up -> ../../../../../../victim"};
     }
 
     void changesStayInside()
