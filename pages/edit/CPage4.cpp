@@ -231,6 +231,11 @@ void CPage4::OnLoadISO()
     m_listedNames.clear();
     m_backslashNames.clear();
     m_leftOut.clear();
+    m_unsafeFolders.clear();
+    static const QString unsafe = QStringLiteral("Unsafe name skipped in ");
+    for (const QString& warning : std::as_const(volume.warnings))
+        if (warning.startsWith(unsafe) && !m_unsafeFolders.contains(warning.mid(unsafe.size())))
+            m_unsafeFolders << warning.mid(unsafe.size());
     for (const Iso9660Reader::Entry& entry : std::as_const(volume.entries)) {
         if (entry.path.contains(QLatin1Char('\\')))
             m_backslashNames.insert(
@@ -316,6 +321,17 @@ void CPage4::OnUnzipFinished()
                                    "are: %1")
                         .arg(m_leftOut.join(QStringLiteral(", "))));
         m_leftOut.clear();
+    }
+    if (!m_unsafeFolders.isEmpty()) {
+        QStringList folders;
+        for (const QString& folder : std::as_const(m_unsafeFolders))
+            folders << (folder.isEmpty() ? QStringLiteral("the top folder")
+                                         : QLatin1Char('"') + folder + QLatin1Char('"'));
+        ShowMessage(QStringLiteral("The image holds entries named \".\", \"..\" or nothing in "
+                                   "%1. No file can have such a name: 7-Zip shows them under "
+                                   "names of its own, and a save keeps those names.")
+                        .arg(folders.join(QStringLiteral(", "))));
+        m_unsafeFolders.clear();
     }
     if (!m_browser.HasViews())
         return;

@@ -141,6 +141,8 @@ private:
     // Paths holding a backslash ("/" in place of it), left out of the views.
     QHash<QString, QString> m_backslashNames;
     QStringList m_leftOut;
+    // Folders (image paths) holding entries named ".", ".." or nothing.
+    QStringList m_unsafeFolders;
     // Declared after the staging area: the copier stops before the area goes.
     CFileCopy m_copier;
     QList<CopyTask> m_heldTasks;

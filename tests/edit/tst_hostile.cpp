@@ -565,6 +565,33 @@ private slots:
         QCOMPARE(QDir(page.StagingPath() + "/[BOOT]").entryList(QDir::Files),
                  QStringList{"mine.txt"});
     }
+
+    // An entry named "." cannot exist on disk: 7-Zip gives it a name of its
+    // own, and the user is told so; the row acts on what 7-Zip staged.
+    void dotNameIsTold()
+    {
+        const QString source = Source(QStringLiteral("dot"));
+        QVERIFY(IsoFixture::WriteFile(source + "/q", "q"));
+        QVERIFY(IsoFixture::WriteFile(source + "/k", "k"));
+        const QString image = m_env->Scratch() + QStringLiteral("/dot.iso");
+        QVERIFY(Run("xorriso", {"-as", "mkisofs", "-R", "-o", image, source}));
+        QVERIFY(RenameInImage(image, 'q', '.'));
+        ScriptedPrompter user;
+        CPage4 page;
+        QVERIFY(Load(page, user, image));
+        QCOMPARE(user.Texts(),
+                 QStringList{"The image holds entries named \".\", \"..\" or nothing in the top "
+                             "folder. No file can have such a name: 7-Zip shows them under names "
+                             "of its own, and a save keeps those names."});
+        QStringList rows = RowNames(Table(page));
+        rows.sort();
+        QCOMPARE(rows, (QStringList{"dot", "k"}));
+        TickOnly(page, {"dot"});
+        page.OnDelete();
+        Settle(page);
+        QCOMPARE(StagedTree(page.StagingPath()).KindOf("dot"), StagedTree::Missing);
+        QCOMPARE(StagedTree(page.StagingPath()).KindOf("k"), StagedTree::File);
+    }
 };
 
 namespace {
