@@ -240,22 +240,27 @@ bool BootPlan::Stage(QIODevice& image, const QString& stagingRoot, QString* erro
                 ::close(fd);
             return fail(QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
         }
+        // A partly written file goes, removed the way it was made.
+        const auto discard = [&out, &stagingRoot, &step]() {
+            out.close();
+            StagedTree(stagingRoot).Remove(QDir::cleanPath(step.file));
+        };
         qint64 left = step.saveBytes;
         while (left > 0) {
             const QByteArray chunk = image.read(std::min<qint64>(left, 1 << 20));
             if (chunk.isEmpty()) {
-                out.remove();
+                discard();
                 return fail(QStringLiteral("The boot image runs past the end of the image"));
             }
             if (out.write(chunk) != chunk.size()) {
                 const QString why = out.errorString();
-                out.remove();
+                discard();
                 return fail(QStringLiteral("Cannot write %1: %2").arg(target, why));
             }
             left -= chunk.size();
         }
         if (!out.flush()) {
-            out.remove();
+            discard();
             return fail(QStringLiteral("Cannot write %1").arg(target));
         }
     }
