@@ -42,8 +42,8 @@ public:
 
 private:
     static QString NotWritable(const QString& folder);
-    // Queues the copies; links are made at once. Returns the paths left out:
-    // unusable ones and links that could not be made.
+    // Queues the copies (a link is copied as a link). Returns the paths left
+    // out: unusable ones and those not in the staged tree.
     QStringList Queue(const QStringList& itemPaths, const QString& dest);
 
     EditWait& m_wait;

@@ -10,7 +10,6 @@
 #include <QWaitCondition>
 
 #include <atomic>
-
 #include <optional>
 
 // Executes a queue of copy, delete, rename and make-folder tasks on a worker thread while
