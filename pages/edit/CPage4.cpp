@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTableWidget>
 #include <QTreeWidget>
 
@@ -59,6 +60,8 @@ CPage4::CPage4(QWidget* parent)
         SetButtonsEnabled(true);
     });
     setObjectName(QStringLiteral("CPage4"));
+    // Every staged path is reached below the staging folder, never through a link.
+    m_copier.SetStagedRoot(m_staging.Path());
 }
 
 CPage4::~CPage4()
@@ -216,6 +219,43 @@ void CPage4::OnLoadISO()
     m_bootEdits.clear();
     m_bootReport.Start(m_imagePath);
     m_rockRidgeNames.clear();
+    m_bootFolderEntries.clear();
+    m_linkStandIns.clear();
+    m_heldFiles.clear();
+    m_volumePaths.clear();
+    QSet<QString> held;
+    for (const Iso9660Reader::Entry& entry : std::as_const(volume.entries)) {
+        if (entry.path == EditUnpack::kBootEntry ||
+            entry.path.startsWith(EditUnpack::kBootEntry + QLatin1Char('/')))
+            m_bootFolderEntries.insert(entry.path);
+        m_volumePaths.insert(entry.path);
+        if (!entry.isLink)
+            held.insert(entry.path);
+        if (!entry.isLink && !entry.isDir)
+            m_heldFiles.insert(entry.path);
+    }
+    // A link sharing its path with an entry of the image gives way to it.
+    for (const Iso9660Reader::Entry& entry : std::as_const(volume.entries))
+        if (entry.isLink && held.contains(entry.path))
+            m_linkStandIns.insert(entry.path);
+    // Without Joliet 7-Zip lists the Rock Ridge names, a line break written
+    // as "_": the rows take the names the image holds.
+    m_listedNames.clear();
+    m_backslashNames.clear();
+    m_leftOut.clear();
+    m_unsafeFolders.clear();
+    static const QString unsafe = QStringLiteral("Unsafe name skipped in ");
+    for (const QString& warning : std::as_const(volume.warnings))
+        if (warning.startsWith(unsafe) && !m_unsafeFolders.contains(warning.mid(unsafe.size())))
+            m_unsafeFolders << warning.mid(unsafe.size());
+    for (const Iso9660Reader::Entry& entry : std::as_const(volume.entries)) {
+        if (entry.path.contains(QLatin1Char('\\')))
+            m_backslashNames.insert(
+                QString(entry.path).replace(QLatin1Char('\\'), QLatin1Char('/')), entry.path);
+        if (!volume.joliet && entry.path.contains(QLatin1Char('\n')))
+            m_listedNames.insert(QString(entry.path).replace(QLatin1Char('\n'), QLatin1Char('_')),
+                                 entry.path);
+    }
     if (volume.rockRidge && volume.joliet) {
         if (const std::optional<Iso9660Reader::Volume> joliet = Iso9660Reader::ReadJoliet(file))
             m_rockRidgeNames = RockRidgeNames::Map(volume, *joliet);
@@ -243,8 +283,11 @@ void CPage4::OnExtractFinished()
 {
     qDebug() << "CPage4::OnExtractFinished() is called!!";
     ReleaseHeldTasks();
-    if (m_unpack.Succeeded())
+    if (m_unpack.Succeeded()) {
+        if (!m_unpack.Notes().isEmpty())
+            ShowMessage(m_unpack.Notes().join(QLatin1Char('\n')));
         return;
+    }
     m_unpackFailed = true;
     ShowMessage(m_unpack.FailureText());
 }
@@ -255,13 +298,25 @@ void CPage4::OnLineOutput(QString line)
         OnUnzipFinished();
 }
 
-bool CPage4::TakeListed(Item& item) const
+bool CPage4::TakeListed(Item& item)
 {
-    if (IsBootPseudoEntry(item.path))
-        return false;
     // 7-Zip lists Joliet names, which may cut Rock Ridge names short.
     const QString listed = QString(item.path).replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QString path = RockRidgeNames::PathOf(m_rockRidgeNames, listed);
+    // Only 7-Zip's pseudo entries: a folder of that name the image holds is shown.
+    if (IsBootPseudoEntry(item.path) && !m_bootFolderEntries.contains(listed))
+        return false;
+    // A backslash in a name reads as a folder here: such entries are kept in
+    // the staged tree as they are, but not shown, and the user is told.
+    if (m_backslashNames.contains(listed) && !m_volumePaths.contains(listed)) {
+        m_leftOut << m_backslashNames.value(listed);
+        return false;
+    }
+    const QString path = RockRidgeNames::PathOf(
+        m_rockRidgeNames.isEmpty() ? m_listedNames : m_rockRidgeNames, listed);
+    // The empty stand-in of a link that gives way to the image's entry of that name.
+    if (m_linkStandIns.contains(path) && !item.isDir && item.size.toLongLong() == 0 &&
+        !m_heldFiles.contains(path))
+        return false;
     // The old boot catalog is rebuilt by the save; as an entry it could only be broken.
     if (m_plan && !m_plan->oldCatalog.isEmpty() && path == m_plan->oldCatalog)
         return false;
@@ -272,6 +327,24 @@ bool CPage4::TakeListed(Item& item) const
 void CPage4::OnUnzipFinished()
 {
     SetButtonsEnabled(true);
+    if (!m_leftOut.isEmpty()) {
+        ShowMessage(QStringLiteral("These entries hold a backslash in their names and are not "
+                                   "shown; they cannot be changed here and are saved as they "
+                                   "are: %1")
+                        .arg(m_leftOut.join(QStringLiteral(", "))));
+        m_leftOut.clear();
+    }
+    if (!m_unsafeFolders.isEmpty()) {
+        QStringList folders;
+        for (const QString& folder : std::as_const(m_unsafeFolders))
+            folders << (folder.isEmpty() ? QStringLiteral("the top folder")
+                                         : QLatin1Char('"') + folder + QLatin1Char('"'));
+        ShowMessage(QStringLiteral("The image holds entries named \".\", \"..\" or nothing in "
+                                   "%1. No file can have such a name: 7-Zip shows them under "
+                                   "names of its own, and a save keeps those names.")
+                        .arg(folders.join(QStringLiteral(", "))));
+        m_unsafeFolders.clear();
+    }
     if (!m_browser.HasViews())
         return;
     m_browser.ShowTree(m_itemTree.rootName, &m_itemTree.root);
@@ -344,6 +417,36 @@ QString CPage4::LeaveQuestion() const
     return m_unsaved ? QStringLiteral(":/nwu/leave_edit") : QString();
 }
 
+void CPage4::done(int result)
+{
+    ImageDialog::done(result);
+    if (isVisible() || m_saver.IsRunning() || m_wait.IsWaiting())
+        return;
+    m_unpack.Abandon();
+    m_heldTasks.clear();
+    m_browser.Clear();
+    if (m_browser.HasViews()) {
+        m_tree->clear();
+        m_list->setRowCount(0);
+    }
+    m_itemTree.Clear();
+    m_plan.reset();
+    m_imagePath.clear();
+    m_unsaved = false;
+    m_copier.ClearTasks();
+    // Only this page's own folder: another page's staging is never touched.
+    m_copier.AddTask(m_staging.Path(), QString(), CopyTask::Delete);
+    SetButtonsEnabled(false);
+    if (m_back && m_loadIso) {
+        m_back->setEnabled(true);
+        m_loadIso->setEnabled(true);
+    }
+    if (m_busy) {
+        Util::EndWaitCursor();
+        m_busy = false;
+    }
+}
+
 void CPage4::SubmitTask(const QString& source, const QString& target, int kind)
 {
     m_unsaved = true;
@@ -375,6 +478,17 @@ void CPage4::RefreshViews()
     m_browser.RebuildTree(m_itemTree.rootName, &m_itemTree.root);
     RefreshListView();
     RefreshTreeWidget();
+}
+
+QString CPage4::ShownName(const QString& itemPath)
+{
+    QString name = LastComponent(itemPath);
+    if (name.isEmpty())
+        return QStringLiteral("(an entry without a name)");
+    // Control characters are shown, not acted on by the message box.
+    name.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    name.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    return QLatin1Char('"') + name + QLatin1Char('"');
 }
 
 bool CPage4::FolderTakesChanges(const Item& folder)
@@ -428,17 +542,22 @@ void CPage4::OnDelete()
         ShowMessage(QStringLiteral("Please select one row in the table list first"));
         return;
     }
+    QStringList kept;
     for (Item* item : items) {
         const QString path = item->path;
-        if (!IsUsableItemPath(path))
-            continue;
         Item* parent = ParentOf(*item);
-        if (!parent || !parent->children.Remove(path))
+        if (!IsUsableItemPath(path) || !parent || !parent->children.Remove(path)) {
+            kept << ShownName(path);
             continue;
+        }
         m_bootEdits.append({QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')), QString()});
         SubmitTask(m_staging.PathOf(path), QString(), CopyTask::Delete);
     }
     RefreshViews();
+    if (!kept.isEmpty())
+        ShowMessage(QStringLiteral("These entries were not deleted: their names in the image "
+                                   "cannot be used on disk: %1")
+                        .arg(kept.join(QStringLiteral(", "))));
 }
 
 void CPage4::OnRename()
@@ -449,6 +568,12 @@ void CPage4::OnRename()
         return;
     }
     const Item* item = items.first();
+    if (!IsUsableItemPath(item->path)) {
+        ShowMessage(QStringLiteral("%1 cannot be renamed: its name in the image cannot be used "
+                                   "on disk.")
+                        .arg(ShownName(item->path)));
+        return;
+    }
     const QString oldName = item->path.section(QLatin1Char('\\'), -1);
     QString newName;
     if (!AskForName(oldName, &newName) || newName == oldName)
@@ -467,8 +592,7 @@ void CPage4::OnRename()
     }
     const QString oldPath = item->path;
     const Item moved = EditItems::MovedTo(*item, newPath);
-    parent->children.Remove(oldPath);
-    parent->children.Append(moved);
+    parent->children.Replace(oldPath, moved);
     m_bootEdits.append({QString(oldPath).replace(QLatin1Char('\\'), QLatin1Char('/')),
                         QString(newPath).replace(QLatin1Char('\\'), QLatin1Char('/'))});
     SubmitTask(m_staging.PathOf(oldPath), m_staging.PathOf(newPath), CopyTask::Rename);

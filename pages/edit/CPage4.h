@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -70,6 +71,9 @@ public:
 
     // Leaving asks while changes to the image are not saved.
     QString LeaveQuestion() const override;
+    // A page that closes frees its staged copy at once (the copier removes it);
+    // the home window makes a new page for the next edit.
+    void done(int result) override;
 
 public slots:
     virtual void OnUnzipFinished();
@@ -99,9 +103,11 @@ private:
     void SetButtonsEnabled(bool enabled);
     // A listed entry goes into the tree under its Rock Ridge name; the boot
     // pseudo entries and the old boot catalog stay out.
-    bool TakeListed(Item& item) const;
+    bool TakeListed(Item& item);
     // True when changes may go into folder; else the user is told why not.
     static bool FolderTakesChanges(const Item& folder);
+    // An entry's name as a message shows it, quoted, line breaks written out.
+    static QString ShownName(const QString& itemPath);
     void SubmitTask(const QString& source, const QString& target, int kind);
     void ReleaseHeldTasks();
     Item* ParentOf(const Item& item);
@@ -146,6 +152,19 @@ private:
     QString m_volumeId;
     // Joliet path -> Rock Ridge path where 7-Zip's names cut the image's short.
     QHash<QString, QString> m_rockRidgeNames;
+    // Paths of the image's own top-level "[BOOT]" folder and what it holds.
+    QSet<QString> m_bootFolderEntries;
+    // Links whose path the image also gives a file or folder, and the files.
+    QSet<QString> m_linkStandIns;
+    QSet<QString> m_heldFiles;
+    QSet<QString> m_volumePaths;
+    // Listed path -> the image's path where 7-Zip writes a line break as "_".
+    QHash<QString, QString> m_listedNames;
+    // Paths holding a backslash ("/" in place of it), left out of the views.
+    QHash<QString, QString> m_backslashNames;
+    QStringList m_leftOut;
+    // Folders (image paths) holding entries named ".", ".." or nothing.
+    QStringList m_unsafeFolders;
     // Declared after the staging area: the copier stops before the area goes.
     CFileCopy m_copier;
     QList<CopyTask> m_heldTasks;

@@ -5,12 +5,26 @@
 #include "runtime/files/CopyTask.h"
 #include "runtime/files/FileOps.h"
 #include "runtime/files/Log.h"
+#include "runtime/files/StagedTree.h"
 #include "runtime/files/StagingArea.h"
 #include "runtime/items/ItemPaths.h"
 #include "widgets/CProgressDialog.h"
 #include "widgets/Messages.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <unistd.h>
+
+bool EditExport::IsWritableFolder(const QString& folder)
+{
+    return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
+}
+
+QString EditExport::NotWritable(const QString& folder)
+{
+    return QStringLiteral("The folder %1 is not writable. Choose another folder.").arg(folder);
+}
 
 EditExport::EditExport(EditWait& wait, CFileCopy& copier, const StagingArea& staging,
                        CProgressDialog& progress)
@@ -23,6 +37,8 @@ QString EditExport::DestinationProblem(const QString& dest) const
     if (m_staging.Contains(dest) || m_staging.LiesWithin(dest))
         return QStringLiteral("Files cannot be exported into the program's staging folder. "
                               "Choose another folder.");
+    if (!IsWritableFolder(dest))
+        return NotWritable(dest);
     return QString();
 }
 
@@ -52,14 +68,18 @@ EditExport::Result EditExport::Run(const QStringList& itemPaths, const QString& 
     // The export's own failures change nothing of the image: the save must not count them.
     m_copier.KeepFailures(before);
     if (copied == EditWait::Stopped) {
+        // The file being written goes with the copy that writes it.
         m_copier.ClearTasks();
+        m_copier.StopCurrent();
         return Stopped;
     }
     QStringList problems;
     if (copyFailed)
-        problems << QStringLiteral("Some entries could not be copied into %1. Check the free "
-                                   "space there.")
-                        .arg(dest);
+        problems << (IsWritableFolder(dest)
+                         ? QStringLiteral("Some entries could not be copied into %1. Check the "
+                                          "free space there.")
+                               .arg(dest)
+                         : NotWritable(dest));
     if (!left.isEmpty())
         problems << QStringLiteral("These entries were not exported: %1")
                         .arg(left.join(QStringLiteral(", ")));
@@ -82,6 +102,7 @@ EditExport::Result EditExport::Run(const QStringList& itemPaths, const QString& 
 QStringList EditExport::Queue(const QStringList& itemPaths, const QString& dest)
 {
     QStringList left;
+    const StagedTree tree(m_staging.Path());
     for (const QString& path : itemPaths) {
         // A name that would lead outside the staging folder is never followed.
         if (!IsUsableItemPath(path)) {
@@ -89,15 +110,15 @@ QStringList EditExport::Queue(const QStringList& itemPaths, const QString& dest)
             continue;
         }
         const QString source = m_staging.PathOf(path);
-        const QFileInfo entry(source);
-        const QString target = dest + QLatin1Char('/') + entry.fileName();
-        // A link of the image leaves as a link: what it points at is not the image's.
-        if (entry.isSymLink()) {
-            if (!Util::CopyLink(source, target))
-                left << path;
+        // Reached below the staging folder without links; a link of the image
+        // leaves as a link (the copier copies its text), never what it points at.
+        const StagedTree::Kind kind = tree.KindOf(ItemPathToDisk(path));
+        if (kind == StagedTree::Missing || kind == StagedTree::Unreachable) {
+            left << path;
             continue;
         }
-        m_copier.AddTask(source, entry.isDir() ? dest : target, CopyTask::Copy);
+        const QString target = dest + QLatin1Char('/') + LastComponent(path);
+        m_copier.AddTask(source, kind == StagedTree::Folder ? dest : target, CopyTask::Copy);
     }
     return left;
 }

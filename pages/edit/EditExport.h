@@ -36,9 +36,14 @@ public:
     // a failure, though what could be copied is.
     Result Run(const QStringList& itemPaths, const QString& dest);
 
+    // True when this user may make entries in folder (a read-only mount or a
+    // folder without write permission is not).
+    static bool IsWritableFolder(const QString& folder);
+
 private:
-    // Queues the copies; links are made at once. Returns the paths left out:
-    // unusable ones and links that could not be made.
+    static QString NotWritable(const QString& folder);
+    // Queues the copies (a link is copied as a link). Returns the paths left
+    // out: unusable ones and those not in the staged tree.
     QStringList Queue(const QStringList& itemPaths, const QString& dest);
 
     EditWait& m_wait;

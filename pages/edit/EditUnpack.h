@@ -7,12 +7,14 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
 class CFileCopy;
 class CRunCommandThread;
 class QTimer;
+class StagedTree;
 class StagingArea;
 
 // The edit page's unpacking: 7-Zip extracts the loaded image into the staging
@@ -39,6 +41,8 @@ public:
     // Rock Ridge path) and what Rock Ridge records in volume (permissions, links).
     void Start(const QString& imagePath, const Iso9660Reader::Volume& volume = {},
                const QHash<QString, QString>& rockRidgeNames = {});
+    // Ends a running unpacking without sigfinished(): the page has closed.
+    void Abandon();
     // From Start() until sigfinished(): clearing the staging folder or extracting.
     bool IsRunning() const { return m_clearing || m_runner; }
     // Still waiting for the copier to finish its task and clear the staging folder.
@@ -47,10 +51,20 @@ public:
     bool Succeeded() const { return m_succeeded; }
     // What to tell the user when it failed.
     QString FailureText() const { return m_failure; }
+    // After a success: entries of the image that are not staged as the image
+    // holds them (a link sharing its name with a file or folder, a link that
+    // could not be put back), one line each, for the user.
+    QStringList Notes() const { return m_notes; }
+
+    // True when 7-Zip's complaints are only about links it refused to make
+    // ("Dangerous link path was ignored"), which are put back from the image
+    // itself; their paths go to refusedLinks.
+    static bool OnlyRefusedLinks(const QStringList& errorLines, QStringList* refusedLinks);
 
     // The arguments for 7-Zip: the whole image into the staging folder, without
     // the boot pseudo entries.
-    static QStringList Arguments(const QString& imagePath, const QString& stagingRoot);
+    static QStringList Arguments(const QString& imagePath, const QString& stagingRoot,
+                                 bool realBootFolder = false);
 
 signals:
     void standoutputline(QString line);
@@ -59,8 +73,14 @@ signals:
 private:
     void OnClearStep();
     void StartTool();
+    void RunTool(const QStringList& arguments);
+    // Folders of an image without Joliet that share their paths with links.
+    static QStringList CollidedFolders(const Iso9660Reader::Volume& volume);
     void OnToolFinished();
     void Finish(bool succeeded, const QString& failure);
+    // True when the image holds a top-level folder named like 7-Zip's pseudo entries.
+    bool HasBootFolder() const;
+    void RemoveBootPseudoEntries(const StagedTree& tree) const;
 
     CFileCopy& m_copier;
     StagingArea& m_staging;
@@ -75,4 +95,8 @@ private:
     bool m_clearing = false;
     bool m_succeeded = false;
     QString m_failure;
+    QStringList m_notes;
+    QStringList m_collidedFolders;
+    bool m_secondPass = false;
+    QStringList m_errorLines; // 7-Zip's "ERROR:" lines of this run
 };

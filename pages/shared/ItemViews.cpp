@@ -204,8 +204,9 @@ void SelectNode(QTreeWidget* tree, Item* current)
     QTreeWidgetItem* node = FindTreeNode(top, current);
     if (!node)
         return;
-    if (node->parent() && !node->parent()->isExpanded())
-        node->parent()->setExpanded(true);
+    // Every folder above stays open, so the current one is seen.
+    for (QTreeWidgetItem* above = node->parent(); above; above = above->parent())
+        above->setExpanded(true);
     tree->clearSelection();
     node->setSelected(true);
     node->setExpanded(true);

@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QWaitCondition>
 
+#include <atomic>
 #include <optional>
 
 // Executes a queue of copy, delete, rename and make-folder tasks on a worker thread while
@@ -33,6 +34,14 @@ public:
     qint64 RemainingBytes();
     // The worker leaves after the current task; queued tasks are abandoned.
     void Stop();
+    // The copy being executed ends now, its partly written file removed; a
+    // task ended this way is no failure.
+    void StopCurrent();
+
+    // Paths below root belong to a staging folder that an image filled: they
+    // are reached without following any link below root (StagedTree). Empty:
+    // paths are taken as they are.
+    void SetStagedRoot(const QString& root);
 
     // Tasks that failed since the last ResetFailures(), as "copy <source>",
     // "delete <source>", "rename <source>" or "make folder <source>", oldest first.
@@ -52,6 +61,8 @@ protected:
 
 private:
     bool execute(const CopyTask& task);
+    // execute() for a task with a path below the staged root.
+    bool executeStaged(const CopyTask& task, const QString& root);
 
     mutable QMutex mutex;
     QList<CopyTask> tasks;
@@ -62,5 +73,7 @@ private:
     // ClearTasks never touch it.
     std::optional<CopyTask> m_current;
     CopiedBytes m_copied;
+    QString m_stagedRoot;
+    std::atomic<bool> m_stopCurrent{false};
     QStringList m_failures;
 };

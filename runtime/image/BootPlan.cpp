@@ -1,9 +1,13 @@
 #include "runtime/image/BootPlan.h"
 
+#include "runtime/files/StagedTree.h"
+
 #include <QDir>
 #include <QFile>
+
 #include <QIODevice>
 #include <QSet>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -228,25 +232,35 @@ bool BootPlan::Stage(QIODevice& image, const QString& stagingRoot, QString* erro
                 QStringLiteral("Boot image name leaves the staging folder: %1").arg(step.file));
         if (!image.seek(qint64(step.saveBlock) * ElTorito::SectorSize))
             return fail(QStringLiteral("Cannot read the boot image of the image"));
+        // Made below the staging root without following links, never through one.
+        const int fd = StagedTree(stagingRoot).CreateFile(QDir::cleanPath(step.file));
         QFile out(target);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (fd < 0 || !out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+            if (fd >= 0)
+                ::close(fd);
             return fail(QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
+        }
+        // A partly written file goes, removed the way it was made.
+        const auto discard = [&out, &stagingRoot, &step]() {
+            out.close();
+            StagedTree(stagingRoot).Remove(QDir::cleanPath(step.file));
+        };
         qint64 left = step.saveBytes;
         while (left > 0) {
             const QByteArray chunk = image.read(std::min<qint64>(left, 1 << 20));
             if (chunk.isEmpty()) {
-                out.remove();
+                discard();
                 return fail(QStringLiteral("The boot image runs past the end of the image"));
             }
             if (out.write(chunk) != chunk.size()) {
                 const QString why = out.errorString();
-                out.remove();
+                discard();
                 return fail(QStringLiteral("Cannot write %1: %2").arg(target, why));
             }
             left -= chunk.size();
         }
         if (!out.flush()) {
-            out.remove();
+            discard();
             return fail(QStringLiteral("Cannot write %1").arg(target));
         }
     }
@@ -255,7 +269,9 @@ bool BootPlan::Stage(QIODevice& image, const QString& stagingRoot, QString* erro
         if (target.isEmpty())
             return fail(
                 QStringLiteral("Catalog name leaves the staging folder: %1").arg(oldCatalog));
-        if (QFile::exists(target) && !QFile::remove(target))
+        // Removed below the staging root without following links: a link on
+        // the way means the catalog is not in the staged tree at all.
+        if (!StagedTree(stagingRoot).Remove(QDir::cleanPath(oldCatalog)))
             return fail(QStringLiteral("Cannot remove the old boot catalog %1").arg(target));
     }
     return true;

@@ -1,9 +1,10 @@
 #include "runtime/image/RockRidgeNames.h"
 
+#include "runtime/files/StagedTree.h"
 #include "runtime/items/ItemPaths.h"
 
 #include <QFile>
-#include <QFileInfo>
+#include <QMap>
 
 #include <algorithm>
 #include <cstdio>
@@ -242,27 +243,50 @@ QString PathOf(const QHash<QString, QString>& map, const QString& joliet)
 QStringList Rename(const QHash<QString, QString>& map, const QString& root)
 {
     QStringList problems;
-    QStringList joliet = map.keys();
+    const StagedTree tree(root);
     // Folders before what they hold: each entry is found under its folder's new name.
-    std::sort(joliet.begin(), joliet.end(), [](const QString& a, const QString& b) {
-        const int da = int(a.count(QLatin1Char('/')));
-        const int db = int(b.count(QLatin1Char('/')));
-        return da != db ? da < db : a < b;
-    });
-    for (const QString& path : std::as_const(joliet)) {
-        const QString target = map.value(path);
-        const QString parent = ParentOf(path);
-        const QString now =
-            parent.isEmpty() ? NameOf(path) : PathOf(map, parent) + '/' + NameOf(path);
-        if (now == target)
-            continue;
-        const QString from = root + QLatin1Char('/') + now;
-        const QString to = root + QLatin1Char('/') + target;
-        const QFileInfo there(to);
-        if (!Usable(now) || !Usable(target) || there.exists() || there.isSymLink() ||
-            std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) !=
-                0)
-            problems << QStringLiteral("not renamed: ") + now;
+    QMap<int, QStringList> byDepth;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        byDepth[int(it.key().count(QLatin1Char('/')))] << it.key();
+    int parked = 0;
+    for (QStringList& level : byDepth) {
+        level.sort();
+        // Two steps, so that names the entries of one folder swap never meet:
+        // first each entry steps aside under a name no image entry has, then
+        // it takes its Rock Ridge name.
+        QList<QPair<QString, QString>> aside; // parked path, Joliet path
+        for (const QString& path : std::as_const(level)) {
+            const QString parent = ParentOf(path);
+            const QString now =
+                parent.isEmpty() ? NameOf(path) : PathOf(map, parent) + '/' + NameOf(path);
+            const QString target = map.value(path);
+            if (now == target)
+                continue;
+            const QString park = (parent.isEmpty() ? QString() : PathOf(map, parent) + '/') +
+                                 QStringLiteral(".orvane-rr-%1").arg(++parked);
+            if (!Usable(now) || !Usable(target) || !tree.Rename(now, park)) {
+                problems << QStringLiteral("not renamed: ") + now;
+                continue;
+            }
+            aside << qMakePair(park, path);
+        }
+        for (const auto& [park, path] : std::as_const(aside)) {
+            const QString target = map.value(path);
+            // A link's stand-in (an empty file, or a link 7-Zip made) in the
+            // way gives way: the image's file or folder wins; the link is
+            // named when the links are put back.
+            const StagedTree::Kind there = tree.KindOf(target);
+            if (there == StagedTree::Link ||
+                (there == StagedTree::File && tree.SizeOf(target) == 0))
+                tree.Remove(target);
+            if (!tree.Rename(park, target)) {
+                const QString parent = ParentOf(path);
+                const QString now =
+                    parent.isEmpty() ? NameOf(path) : PathOf(map, parent) + '/' + NameOf(path);
+                tree.Rename(park, now);
+                problems << QStringLiteral("not renamed: ") + now;
+            }
+        }
     }
     return problems;
 }

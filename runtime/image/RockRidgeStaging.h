@@ -16,7 +16,10 @@ namespace RockRidgeStaging {
 // so the page can go on working in them; other set-id and sticky bits are left
 // out. A link replaces only the empty file 7-Zip left in its place, inside
 // root; the text it points at is kept as the image has it and never followed.
-// Returns what could not be done, one line each.
-QStringList Apply(const Iso9660Reader::Volume& volume, const QString& root);
+// A link whose path the image also gives a file or folder (or another link)
+// is left out and its path added to collisions. Every path below root is
+// reached without following links. Returns what could not be done, one line each.
+QStringList Apply(const Iso9660Reader::Volume& volume, const QString& root,
+                  QStringList* collisions = nullptr);
 
 } // namespace RockRidgeStaging

@@ -25,7 +25,8 @@ void AddFolderContents(Item* item, const QString& folder)
     if (!item || !QFileInfo(folder).isDir())
         return;
     const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::Dirs | QDir::Files | QDir::Drives | QDir::NoDotAndDotDot,
+        QDir(folder).entryInfoList(QDir::Dirs | QDir::Files | QDir::Drives | QDir::Hidden |
+                                       QDir::System | QDir::NoDotAndDotDot,
                                    QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& entry : entries) {
         Item* child = item->children.Append(FromDisk(item->path, entry));

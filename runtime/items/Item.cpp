@@ -67,6 +67,20 @@ bool ItemChildren::Remove(const QString& path)
     return true;
 }
 
+Item* ItemChildren::Replace(const QString& path, const Item& item)
+{
+    const auto it = m_index.find(path);
+    if (it == m_index.end())
+        return nullptr;
+    const iterator old = it.value();
+    m_index.erase(it);
+    const iterator added = m_items.insert(old, item);
+    m_items.erase(old);
+    if (!m_index.contains(added->path))
+        m_index.insert(added->path, added);
+    return &*added;
+}
+
 void ItemChildren::Clear()
 {
     m_index.clear();

@@ -40,6 +40,9 @@ public:
     Item* Append(const Item& item);
     // Destroys the child with that path and its subtree; false when none has it.
     bool Remove(const QString& path);
+    // Puts a copy of item where the child with that path stands (a renamed
+    // entry keeps its place); null when none has it.
+    Item* Replace(const QString& path, const Item& item);
     void Clear();
 
 private:

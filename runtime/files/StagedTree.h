@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <sys/types.h>
+
+class CopiedBytes;
+
+// The entries below one folder (a page's staging folder), reached one folder
+// at a time without following a symbolic link anywhere below it: the names
+// come from an image, and no name may lead outside. Paths are relative,
+// "/"-separated, and none of their parts is empty, "." or "..". A folder on
+// the way that is a link makes the path unreachable; a link at the end is an
+// entry of its own, never what it points at.
+class StagedTree final
+{
+public:
+    enum Kind
+    {
+        Missing,
+        File,
+        Folder,
+        Link,
+        Other,      // pipe, socket, device
+        Unreachable // a part on the way is a link, no folder, or cannot be opened
+    };
+
+    explicit StagedTree(const QString& root);
+
+    QString Root() const { return m_root; }
+    // True when relative has only usable parts (empty is the root itself).
+    static bool IsUsable(const QString& relative);
+    // The relative form of an absolute path that lies below the root as text;
+    // false when it does not (the root itself gives an empty relative path).
+    bool RelativeOf(const QString& path, QString* relative) const;
+
+    Kind KindOf(const QString& relative) const;
+    // The text of the link at relative, as it is stored; empty when no link.
+    QByteArray LinkText(const QString& relative) const;
+    // Bytes of the files at or below relative, links not counted.
+    qint64 SizeOf(const QString& relative) const;
+
+    // Removes the entry (a folder with all it holds); nothing there is success.
+    bool Remove(const QString& relative) const;
+    // Renames inside the tree; never replaces an entry.
+    bool Rename(const QString& from, const QString& to) const;
+    // A folder there already is success; its parent must exist.
+    bool MakeFolder(const QString& relative) const;
+    // Puts a link with this text at relative, replacing a file or link there.
+    bool MakeLink(const QString& relative, const QByteArray& text) const;
+    // Permission bits of a file or folder (never of a link).
+    bool SetMode(const QString& relative, mode_t mode) const;
+    // A new file at relative (an entry there that is no folder is replaced),
+    // open for writing; -1 on failure.
+    int CreateFile(const QString& relative) const;
+
+    // The folder at relative (the root when empty), opened O_DIRECTORY; -1 on failure.
+    int OpenFolder(const QString& relative) const;
+
+    // Copies the entry name of the open folder from into the open folder to as
+    // toName, never following a link on either side: a link is copied as a
+    // link with its own text, a folder with everything below it (merged into a
+    // folder of that name there), a file replaces a file or link there. Stops
+    // when *stop becomes true; the file being written then is removed. The
+    // bytes go to counter.
+    static bool CopyAt(int from, const QByteArray& name, int to, const QByteArray& toName,
+                       CopiedBytes* counter, const std::atomic<bool>* stop);
+
+    // For tests: walks folder by folder with O_NOFOLLOW even where openat2 works.
+    static void SetWalkOnlyForTesting(bool walkOnly);
+
+private:
+    // The folder holding relative's last part, and that part; -1 when unreachable.
+    int OpenParent(const QString& relative, QByteArray* name) const;
+    int OpenRoot() const;
+
+    QString m_root;
+};
