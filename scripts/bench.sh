@@ -12,7 +12,8 @@ cd "$(dirname "$0")/.."
 rounds=${1:-3}
 dir=build-bench
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_BUILD_TESTS=OFF || exit 1
-cmake --build "$dir" -j "$(nproc)" --target bench_extract_open bench_edit_load bench_create ||
+cmake --build "$dir" -j "$(nproc)" --target bench_extract_open bench_edit_load bench_create \
+    bench_editsave ||
     exit 1
 export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 LANG=C.UTF-8
 status=0
@@ -21,4 +22,6 @@ for case in empty-folders empty-one-folder data; do
     "$dir/bench/bench_edit_load" "$case" "$rounds" || status=1
 done
 "$dir/bench/bench_create" "$rounds" || status=1
+"$dir/bench/bench_create" add "$rounds" || status=1
+"$dir/bench/bench_editsave" "$rounds" || status=1
 exit $status
