@@ -38,6 +38,27 @@ namespace {
 
 constexpr int kWaitMs = 60000;
 
+// A file of the user's named like a part file, beside the output.
+bool PlantUsersPart(const QString& output)
+{
+    QFile mine(output + QStringLiteral(".part"));
+    return mine.open(QIODevice::WriteOnly) && mine.write("mine") == 4;
+}
+
+// The user's part-named file is as it was, and no hidden part file of a
+// save is left beside the output.
+bool PartsAsBefore(const QString& output)
+{
+    QFile mine(output + QStringLiteral(".part"));
+    if (!mine.open(QIODevice::ReadOnly) || mine.readAll() != "mine")
+        return false;
+    const QFileInfo target(output);
+    return QDir(target.absolutePath())
+        .entryList({QLatin1Char('.') + target.fileName() + QStringLiteral(".*")},
+                   QDir::AllEntries | QDir::Hidden | QDir::System)
+        .isEmpty();
+}
+
 QStringList RowNames(QTableWidget* table)
 {
     QStringList names;
@@ -340,11 +361,12 @@ private slots:
         TickOnly(page, {"readme.txt"});
         page.OnDelete();
         const QString out = m_env->Scratch() + QStringLiteral("/saved.iso");
+        QVERIFY(PlantUsersPart(out));
         QVERIFY(SaveAs(page, user, out));
         QCOMPARE(user.Texts().size(), 1);
         QVERIFY2(user.Texts().constFirst().contains("successfully"),
                  qPrintable(user.Texts().join('\n')));
-        QVERIFY(!QFileInfo::exists(out + QStringLiteral(".part")));
+        QVERIFY(PartsAsBefore(out));
 
         const QString unpacked = m_env->Scratch() + QStringLiteral("/unpacked");
         QCOMPARE(QProcess::execute("7zz", {"x", "-y", "-bso0", "-o" + unpacked, out, "-x![BOOT]"}),
@@ -436,13 +458,15 @@ private slots:
         QVERIFY(Open(page, user, m_image));
         ToolPaths::SetOverride(ToolPaths::Xorriso, tool);
         const QString out = m_env->Scratch() + QStringLiteral("/failed.iso");
+        QFile::remove(out + QStringLiteral(".part"));
+        QVERIFY(PlantUsersPart(out));
         QVERIFY(SaveAs(page, user, out));
         ToolPaths::SetOverride(ToolPaths::Xorriso, QString());
         QCOMPARE(user.Texts().size(), 1);
         QVERIFY2(!user.Texts().constFirst().contains("success", Qt::CaseInsensitive),
                  qPrintable(user.Texts().constFirst()));
         QVERIFY(!QFileInfo::exists(out));
-        QVERIFY(!QFileInfo::exists(out + QStringLiteral(".part")));
+        QVERIFY(PartsAsBefore(out));
     }
 
     // A staged file from a sub-folder and a folder added from disk and then
