@@ -195,6 +195,36 @@ CPage4::ImageTrees CPage4::ReadTrees(const QString& imagePath)
         if (const std::optional<Iso9660Reader::Volume> joliet = Iso9660Reader::ReadJoliet(file))
             trees.rockRidgeNames = RockRidgeNames::Map(trees.volume, *joliet);
     }
+    const Iso9660Reader::Volume& volume = trees.volume;
+    QSet<QString> held;
+    for (const Iso9660Reader::Entry& entry : std::as_const(volume.entries)) {
+        if (entry.path == EditUnpack::kBootEntry ||
+            entry.path.startsWith(EditUnpack::kBootEntry + QLatin1Char('/')))
+            trees.bootFolderEntries.insert(entry.path);
+        trees.volumePaths.insert(entry.path);
+        if (!entry.isLink)
+            held.insert(entry.path);
+        if (!entry.isLink && !entry.isDir)
+            trees.heldFiles.insert(entry.path);
+    }
+    // A link sharing its path with an entry of the image gives way to it.
+    for (const Iso9660Reader::Entry& entry : std::as_const(volume.entries))
+        if (entry.isLink && held.contains(entry.path))
+            trees.linkStandIns.insert(entry.path);
+    // Without Joliet 7-Zip lists the Rock Ridge names, a line break written
+    // as "_": the rows take the names the image holds.
+    static const QString unsafe = QStringLiteral("Unsafe name skipped in ");
+    for (const QString& warning : std::as_const(volume.warnings))
+        if (warning.startsWith(unsafe) && !trees.unsafeFolders.contains(warning.mid(unsafe.size())))
+            trees.unsafeFolders << warning.mid(unsafe.size());
+    for (const Iso9660Reader::Entry& entry : std::as_const(volume.entries)) {
+        if (entry.path.contains(QLatin1Char('\\')))
+            trees.backslashNames.insert(
+                QString(entry.path).replace(QLatin1Char('\\'), QLatin1Char('/')), entry.path);
+        if (!volume.joliet && entry.path.contains(QLatin1Char('\n')))
+            trees.listedNames.insert(
+                QString(entry.path).replace(QLatin1Char('\n'), QLatin1Char('_')), entry.path);
+    }
     return trees;
 }
 
@@ -249,43 +279,14 @@ void CPage4::OnLoadISO()
     m_imageTime = loaded.lastModified();
     m_bootEdits.clear();
     m_bootReport.Start(m_imagePath);
-    m_bootFolderEntries.clear();
-    m_linkStandIns.clear();
-    m_heldFiles.clear();
-    m_volumePaths.clear();
-    QSet<QString> held;
-    for (const Iso9660Reader::Entry& entry : std::as_const(volume.entries)) {
-        if (entry.path == EditUnpack::kBootEntry ||
-            entry.path.startsWith(EditUnpack::kBootEntry + QLatin1Char('/')))
-            m_bootFolderEntries.insert(entry.path);
-        m_volumePaths.insert(entry.path);
-        if (!entry.isLink)
-            held.insert(entry.path);
-        if (!entry.isLink && !entry.isDir)
-            m_heldFiles.insert(entry.path);
-    }
-    // A link sharing its path with an entry of the image gives way to it.
-    for (const Iso9660Reader::Entry& entry : std::as_const(volume.entries))
-        if (entry.isLink && held.contains(entry.path))
-            m_linkStandIns.insert(entry.path);
-    // Without Joliet 7-Zip lists the Rock Ridge names, a line break written
-    // as "_": the rows take the names the image holds.
-    m_listedNames.clear();
-    m_backslashNames.clear();
+    m_bootFolderEntries = trees.bootFolderEntries;
+    m_linkStandIns = trees.linkStandIns;
+    m_heldFiles = trees.heldFiles;
+    m_volumePaths = trees.volumePaths;
+    m_listedNames = trees.listedNames;
+    m_backslashNames = trees.backslashNames;
     m_leftOut.clear();
-    m_unsafeFolders.clear();
-    static const QString unsafe = QStringLiteral("Unsafe name skipped in ");
-    for (const QString& warning : std::as_const(volume.warnings))
-        if (warning.startsWith(unsafe) && !m_unsafeFolders.contains(warning.mid(unsafe.size())))
-            m_unsafeFolders << warning.mid(unsafe.size());
-    for (const Iso9660Reader::Entry& entry : std::as_const(volume.entries)) {
-        if (entry.path.contains(QLatin1Char('\\')))
-            m_backslashNames.insert(
-                QString(entry.path).replace(QLatin1Char('\\'), QLatin1Char('/')), entry.path);
-        if (!volume.joliet && entry.path.contains(QLatin1Char('\n')))
-            m_listedNames.insert(QString(entry.path).replace(QLatin1Char('\n'), QLatin1Char('_')),
-                                 entry.path);
-    }
+    m_unsafeFolders = trees.unsafeFolders;
     // Changes to the image before are void.
     m_heldTasks.clear();
     m_unsaved = false;

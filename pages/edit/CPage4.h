@@ -107,6 +107,14 @@ private:
         std::optional<BootPlan> plan;
         Iso9660Reader::Volume volume;
         QHash<QString, QString> rockRidgeNames; // Joliet path -> Rock Ridge path
+        // What the page keeps of the entries, as its members of those names.
+        QSet<QString> bootFolderEntries;
+        QSet<QString> linkStandIns;
+        QSet<QString> heldFiles;
+        QSet<QString> volumePaths;
+        QHash<QString, QString> listedNames;
+        QHash<QString, QString> backslashNames;
+        QStringList unsafeFolders;
     };
     static ImageTrees ReadTrees(const QString& imagePath);
     void SetButtonsEnabled(bool enabled);
