@@ -1,5 +1,6 @@
 #include "pages/edit/CPage4.h"
 
+#include "pages/shared/CallAside.h"
 #include "pages/shared/ItemViews.h"
 #include "pages/shared/OutputTarget.h"
 #include "runtime/files/Log.h"
@@ -25,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTableWidget>
@@ -179,8 +181,58 @@ void CPage4::SetButtonsEnabled(bool enabled)
             button->setEnabled(enabled);
 }
 
+CPage4::ImageTrees CPage4::ReadTrees(const QString& imagePath)
+{
+    ImageTrees trees;
+    QFile file(imagePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return trees;
+    QString error;
+    trees.plan = BootPlan::ForImage(file, &trees.volume, &error);
+    if (!trees.plan)
+        qDebug() << "CPage4::OnLoadISO: no boot plan:" << error;
+    if (trees.volume.rockRidge && trees.volume.joliet) {
+        if (const std::optional<Iso9660Reader::Volume> joliet = Iso9660Reader::ReadJoliet(file))
+            trees.rockRidgeNames = RockRidgeNames::Map(trees.volume, *joliet);
+    }
+    const Iso9660Reader::Volume& volume = trees.volume;
+    QSet<QString> held;
+    for (const Iso9660Reader::Entry& entry : std::as_const(volume.entries)) {
+        if (entry.path == EditUnpack::kBootEntry ||
+            entry.path.startsWith(EditUnpack::kBootEntry + QLatin1Char('/')))
+            trees.bootFolderEntries.insert(entry.path);
+        trees.volumePaths.insert(entry.path);
+        if (!entry.isLink)
+            held.insert(entry.path);
+        if (!entry.isLink && !entry.isDir)
+            trees.heldFiles.insert(entry.path);
+    }
+    // A link sharing its path with an entry of the image gives way to it.
+    for (const Iso9660Reader::Entry& entry : std::as_const(volume.entries))
+        if (entry.isLink && held.contains(entry.path))
+            trees.linkStandIns.insert(entry.path);
+    // Without Joliet 7-Zip lists the Rock Ridge names, a line break written
+    // as "_": the rows take the names the image holds.
+    static const QString unsafe = QStringLiteral("Unsafe name skipped in ");
+    for (const QString& warning : std::as_const(volume.warnings))
+        if (warning.startsWith(unsafe) && !trees.unsafeFolders.contains(warning.mid(unsafe.size())))
+            trees.unsafeFolders << warning.mid(unsafe.size());
+    for (const Iso9660Reader::Entry& entry : std::as_const(volume.entries)) {
+        if (entry.path.contains(QLatin1Char('\\')))
+            trees.backslashNames.insert(
+                QString(entry.path).replace(QLatin1Char('\\'), QLatin1Char('/')), entry.path);
+        if (!volume.joliet && entry.path.contains(QLatin1Char('\n')))
+            trees.listedNames.insert(
+                QString(entry.path).replace(QLatin1Char('\n'), QLatin1Char('_')), entry.path);
+    }
+    return trees;
+}
+
 void CPage4::OnLoadISO()
 {
+    // A load still reading its image's trees: Load is off, this is a stray call.
+    if (m_reading)
+        return;
     if (m_unpack.IsRunning()) {
         ShowMessage(QStringLiteral("The image loaded before is still being unpacked. Load "
                                    "another one when that has ended."));
@@ -199,18 +251,27 @@ void CPage4::OnLoadISO()
     SetButtonsEnabled(false);
     // The listing empties the item tree: the views must not point into it then.
     m_browser.Clear();
-    m_listing.Start(m_imagePath);
 
-    // The boot entries, volume id and Rock Ridge the save will keep.
+    // The boot entries, volume id and Rock Ridge the save will keep. Reading
+    // the image's trees takes seconds for large images: aside, with Load, Back
+    // and Save off meanwhile; the listing starts once the names are known.
     m_plan.reset();
-    Iso9660Reader::Volume volume;
-    QFile file(m_imagePath);
-    if (file.open(QIODevice::ReadOnly)) {
-        QString error;
-        m_plan = BootPlan::ForImage(file, &volume, &error);
-        if (!m_plan)
-            qDebug() << "CPage4::OnLoadISO: no boot plan:" << error;
-    }
+    m_rockRidgeNames.clear();
+    const QString imagePath = m_imagePath;
+    const int load = ++m_load;
+    QPointer<CPage4> self(this);
+    m_reading = true;
+    const ImageTrees trees = CallAside<ImageTrees>([imagePath]() { return ReadTrees(imagePath); });
+    if (!self)
+        return;
+    m_reading = false;
+    // The page closed meanwhile.
+    if (load != m_load)
+        return;
+    m_plan = trees.plan;
+    m_rockRidgeNames = trees.rockRidgeNames;
+    const Iso9660Reader::Volume& volume = trees.volume;
+    m_listing.Start(m_imagePath);
     m_joliet = volume.joliet;
     m_volumeId = volume.volumeId;
     const QFileInfo loaded(m_imagePath);
@@ -218,48 +279,14 @@ void CPage4::OnLoadISO()
     m_imageTime = loaded.lastModified();
     m_bootEdits.clear();
     m_bootReport.Start(m_imagePath);
-    m_rockRidgeNames.clear();
-    m_bootFolderEntries.clear();
-    m_linkStandIns.clear();
-    m_heldFiles.clear();
-    m_volumePaths.clear();
-    QSet<QString> held;
-    for (const Iso9660Reader::Entry& entry : std::as_const(volume.entries)) {
-        if (entry.path == EditUnpack::kBootEntry ||
-            entry.path.startsWith(EditUnpack::kBootEntry + QLatin1Char('/')))
-            m_bootFolderEntries.insert(entry.path);
-        m_volumePaths.insert(entry.path);
-        if (!entry.isLink)
-            held.insert(entry.path);
-        if (!entry.isLink && !entry.isDir)
-            m_heldFiles.insert(entry.path);
-    }
-    // A link sharing its path with an entry of the image gives way to it.
-    for (const Iso9660Reader::Entry& entry : std::as_const(volume.entries))
-        if (entry.isLink && held.contains(entry.path))
-            m_linkStandIns.insert(entry.path);
-    // Without Joliet 7-Zip lists the Rock Ridge names, a line break written
-    // as "_": the rows take the names the image holds.
-    m_listedNames.clear();
-    m_backslashNames.clear();
+    m_bootFolderEntries = trees.bootFolderEntries;
+    m_linkStandIns = trees.linkStandIns;
+    m_heldFiles = trees.heldFiles;
+    m_volumePaths = trees.volumePaths;
+    m_listedNames = trees.listedNames;
+    m_backslashNames = trees.backslashNames;
     m_leftOut.clear();
-    m_unsafeFolders.clear();
-    static const QString unsafe = QStringLiteral("Unsafe name skipped in ");
-    for (const QString& warning : std::as_const(volume.warnings))
-        if (warning.startsWith(unsafe) && !m_unsafeFolders.contains(warning.mid(unsafe.size())))
-            m_unsafeFolders << warning.mid(unsafe.size());
-    for (const Iso9660Reader::Entry& entry : std::as_const(volume.entries)) {
-        if (entry.path.contains(QLatin1Char('\\')))
-            m_backslashNames.insert(
-                QString(entry.path).replace(QLatin1Char('\\'), QLatin1Char('/')), entry.path);
-        if (!volume.joliet && entry.path.contains(QLatin1Char('\n')))
-            m_listedNames.insert(QString(entry.path).replace(QLatin1Char('\n'), QLatin1Char('_')),
-                                 entry.path);
-    }
-    if (volume.rockRidge && volume.joliet) {
-        if (const std::optional<Iso9660Reader::Volume> joliet = Iso9660Reader::ReadJoliet(file))
-            m_rockRidgeNames = RockRidgeNames::Map(volume, *joliet);
-    }
+    m_unsafeFolders = trees.unsafeFolders;
     // Changes to the image before are void.
     m_heldTasks.clear();
     m_unsaved = false;
@@ -423,6 +450,8 @@ void CPage4::done(int result)
     if (isVisible() || m_saver.IsRunning() || m_wait.IsWaiting())
         return;
     m_unpack.Abandon();
+    // A load still reading its image's trees ends there.
+    ++m_load;
     m_heldTasks.clear();
     m_browser.Clear();
     if (m_browser.HasViews()) {

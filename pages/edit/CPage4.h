@@ -10,6 +10,7 @@
 #include "runtime/files/CopyTask.h"
 #include "runtime/files/StagingArea.h"
 #include "runtime/image/BootPlan.h"
+#include "runtime/image/Iso9660Reader.h"
 #include "runtime/items/ImageListing.h"
 #include "runtime/items/ItemTree.h"
 #include "widgets/CProgressDialog.h"
@@ -100,6 +101,22 @@ private slots:
     void OnListingRunFinished();
 
 private:
+    // What the load reads from the image itself, off the window's thread.
+    struct ImageTrees
+    {
+        std::optional<BootPlan> plan;
+        Iso9660Reader::Volume volume;
+        QHash<QString, QString> rockRidgeNames; // Joliet path -> Rock Ridge path
+        // What the page keeps of the entries, as its members of those names.
+        QSet<QString> bootFolderEntries;
+        QSet<QString> linkStandIns;
+        QSet<QString> heldFiles;
+        QSet<QString> volumePaths;
+        QHash<QString, QString> listedNames;
+        QHash<QString, QString> backslashNames;
+        QStringList unsafeFolders;
+    };
+    static ImageTrees ReadTrees(const QString& imagePath);
     void SetButtonsEnabled(bool enabled);
     // A listed entry goes into the tree under its Rock Ridge name; the boot
     // pseudo entries and the old boot catalog stay out.
@@ -178,6 +195,8 @@ private:
     QString m_outputPath;
     int m_ExtractProgress = 0;
     bool m_busy = false;
+    bool m_reading = false; // the load reads the image's trees aside
+    int m_load = 0;         // which load may go on once its trees are read
     bool m_unpackFailed = false;
     bool m_unsaved = false; // changes since the load or the last save
 };

@@ -1,5 +1,7 @@
 #include "pages/edit/EditUnpack.h"
 
+#include "pages/shared/CallAside.h"
+
 #include "runtime/files/CFileCopy.h"
 #include "runtime/files/CopyTask.h"
 #include "runtime/files/FileOps.h"
@@ -13,6 +15,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSet>
 
 #include <QTimer>
@@ -113,7 +116,8 @@ void EditUnpack::Abandon()
 
 void EditUnpack::OnClearStep()
 {
-    if (!m_clearing || QFileInfo::exists(m_barrier))
+    // Entries are still being renamed aside for the image before.
+    if (!m_clearing || m_finishing || QFileInfo::exists(m_barrier))
         return;
     m_clearTimer->stop();
     m_clearing = false;
@@ -217,10 +221,28 @@ void EditUnpack::OnToolFinished()
         for (const QString& link : std::as_const(refusedLinks))
             Util::WriteLog(QStringLiteral("7-Zip did not make the link ") + link +
                            QStringLiteral("; it is made from the image"));
+        // Renaming and restoring walk every staged entry: aside, while the
+        // unpacking still counts as running.
         QStringList collisions;
-        const QStringList problems =
-            RockRidgeNames::Rename(m_rockRidgeNames, m_staging.Path()) +
-            RockRidgeStaging::Apply(m_volume, m_staging.Path(), &collisions);
+        const QHash<QString, QString> names = m_rockRidgeNames;
+        const Iso9660Reader::Volume volume = m_volume;
+        const QString root = m_staging.Path();
+        const int run = m_run;
+        QPointer<EditUnpack> self(this);
+        m_finishing = true;
+        const QStringList problems = CallAside<QStringList>([names, volume, root, &collisions]() {
+            return RockRidgeNames::Rename(names, root) +
+                   RockRidgeStaging::Apply(volume, root, &collisions);
+        });
+        if (!self)
+            return;
+        m_finishing = false;
+        // Abandoned meanwhile: the page has closed and its folder is removed.
+        if (run != m_run) {
+            if (!m_clearing && !m_runner)
+                m_copier.AddTask(root, QString(), CopyTask::Delete);
+            return;
+        }
         for (const QString& problem : problems)
             Util::WriteLog(QStringLiteral("Rock Ridge ") + problem);
         for (const QString& path : std::as_const(collisions))

@@ -43,8 +43,9 @@ public:
                const QHash<QString, QString>& rockRidgeNames = {});
     // Ends a running unpacking without sigfinished(): the page has closed.
     void Abandon();
-    // From Start() until sigfinished(): clearing the staging folder or extracting.
-    bool IsRunning() const { return m_clearing || m_runner; }
+    // From Start() until sigfinished(): clearing the staging folder, extracting or
+    // putting back what Rock Ridge records.
+    bool IsRunning() const { return m_clearing || m_runner || m_finishing; }
     // Still waiting for the copier to finish its task and clear the staging folder.
     bool IsClearing() const { return m_clearing; }
     // How the last unpacking ended, once sigfinished() came.
@@ -93,6 +94,7 @@ private:
     RetiredRunners m_retired;
     int m_run = 0; // which run may deliver lines
     bool m_clearing = false;
+    bool m_finishing = false; // Rock Ridge names and links being put back aside
     bool m_succeeded = false;
     QString m_failure;
     QStringList m_notes;

@@ -866,6 +866,46 @@ private slots:
         QCOMPARE(page.CurrentItem()->children.size(), 1);
     }
 
+    // The image's trees are read with the event loop running; a page closed
+    // meanwhile starts neither the listing nor the unpacking afterwards.
+    void closedWhileTheTreesAreReadStartsNothing()
+    {
+        const QString source = m_env->Scratch() + QStringLiteral("/many");
+        QVERIFY(QDir().mkpath(source + QStringLiteral("/d")));
+        for (int i = 0; i < 5000; ++i)
+            QVERIFY(IsoFixture::WriteFile(source + QStringLiteral("/d/f%1.txt").arg(i), "x"));
+        const QString image = m_env->Scratch() + QStringLiteral("/many.iso");
+        QString error;
+        QVERIFY2(IsoFixture::MakeImage(source, image, {"-R", "-J"}, &error), qPrintable(error));
+
+        ScriptedPrompter user;
+        CPage4 page;
+        page.InitializeUI();
+        page.show();
+        bool loading = true;
+        bool ranDuringLoad = false;
+        bool startedEarly = true;
+        bool loadOffered = true;
+        QTimer::singleShot(0, &page, [&]() {
+            ranDuringLoad = loading;
+            startedEarly = page.IsListing() || page.IsUnpacking();
+            loadOffered = Button(page, "loadiso")->isEnabled() || Button(page, "back")->isEnabled();
+            page.close();
+        });
+        user.AnswerOpenFile(image);
+        QVERIFY(TestClicks::Click(Button(page, "loadiso")));
+        loading = false;
+
+        QVERIFY2(ranDuringLoad, "the event loop did not run while the image was read");
+        QVERIFY(!startedEarly);
+        QVERIFY(!loadOffered);
+        QVERIFY(!page.isVisible());
+        QVERIFY(!page.IsListing());
+        QVERIFY(!page.IsUnpacking());
+        QCOMPARE(user.Texts(), QStringList());
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
     void notAnImageIsReported()
     {
         const QString bogus = m_env->Scratch() + QStringLiteral("/bogus.iso");
