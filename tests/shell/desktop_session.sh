@@ -149,7 +149,8 @@ for task in burn extract create edit copy; do
     rest_pointer
     [[ $(snapshot) == "$home_look" ]] || fail "$task: Escape did not bring the home window back"
 done
-[[ $(areas) -ge 2 ]] || fail "the create and edit pages made no staging folders ($(areas))"
+# The create page keeps its folder while it lives; a closed edit page frees its own.
+[[ $(areas) -ge 1 ]] || fail "the create page made no staging folder ($(areas))"
 
 if alive; then
     # The copy page's Eject with no drive says so in a message box; OK closes it.
