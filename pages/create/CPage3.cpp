@@ -37,17 +37,11 @@
 #include <QRadioButton>
 #include <QTimer>
 
-#include <cstdlib>
-
-#include <unistd.h>
-
 namespace {
 
 const QChar kSeparator = QLatin1Char('\\');
 constexpr int kToolLinesKept = 200;
 constexpr int kNamesShown = 8;
-// Of the output's name, in the hidden folder's name.
-constexpr int kPartNameKept = 100;
 
 const char* const kGaugeStyle =
     "QProgressBar{border:1px solid #C2EFFD;border-radius:4px;background:#F4FCFF;}"
@@ -126,7 +120,7 @@ CPage3::~CPage3()
     // The runners' destructors end their tools; only then can the part file go.
     m_retired.Clear();
     if (!m_partPath.isEmpty() && m_state == Building)
-        DropPart(m_partPath, m_partFolder);
+        OutputTarget::DropPart(m_partPath);
 }
 
 void CPage3::BuildWidgets()
@@ -529,22 +523,7 @@ void CPage3::OnCreate()
 void CPage3::StartBuild(MkisofsCommand::ImageType type, bool largeFiles, bool links)
 {
     QString error;
-    // genisoimage makes the file itself, in a private hidden folder beside the
-    // output: on ext4, a file that existed before genisoimage truncates it is
-    // written out to disk when genisoimage closes it, which made each build
-    // wait about half a second per GiB.
-    m_partFolder.clear();
-    QByteArray folderName =
-        QFile::encodeName(QFileInfo(m_outputPath).absolutePath() + QStringLiteral("/.") +
-                          QFileInfo(m_outputPath).fileName().left(kPartNameKept)) +
-        QByteArrayLiteral(".XXXXXX");
-    if (::mkdtemp(folderName.data())) {
-        m_partFolder = QFile::decodeName(folderName);
-        // The folder is ours alone; the image gets a new file's usual mode.
-        m_partPath = m_partFolder + QStringLiteral("/image.part");
-    } else {
-        m_partPath = OutputTarget::NewPartFile(m_outputPath, &error);
-    }
+    m_partPath = OutputTarget::NewPartPlace(m_outputPath, &error);
     if (m_partPath.isEmpty()) {
         HideProgress();
         ShowMessage(error);
@@ -595,7 +574,7 @@ void CPage3::OnCreateFinished()
     const QString folder = QFileInfo(m_outputPath).absolutePath();
     const MkisofsOutcome::Cause cause = MkisofsOutcome::CauseOf(outcome, m_toolLines, imageSize);
     if (cause != MkisofsOutcome::NoCause) {
-        DropPart(m_partPath, m_partFolder);
+        OutputTarget::DropPart(m_partPath);
         Util::WriteLog(
             QStringLiteral("CPage3: genisoimage failed, exit code %1").arg(outcome.exitCode));
         ShowMessage(cause == MkisofsOutcome::LargeFile
@@ -617,7 +596,6 @@ void CPage3::OnCreateFinished()
     if (!self)
         return;
     EndBusy();
-    DropPart(QString(), m_partFolder);
     if (!committed) {
         ShowMessage(problem);
         EndSequence(false);
@@ -642,14 +620,13 @@ void CPage3::StopCreate()
     if (m_runner) {
         m_runner->terminate();
         // Unlinked now; a tool still writing writes into a file that no longer has a name.
-        DropPart(m_partPath, m_partFolder);
+        OutputTarget::DropPart(m_partPath);
         const QString part = m_partPath;
-        const QString partFolder = m_partFolder;
         // Should the tool have made the file only after the removal above;
         // unless a new build writes to it by then.
-        connect(m_runner.get(), &QThread::finished, this, [this, part, partFolder]() {
+        connect(m_runner.get(), &QThread::finished, this, [this, part]() {
             if (m_state != Building || m_partPath != part)
-                DropPart(part, partFolder);
+                OutputTarget::DropPart(part);
         });
         m_retired.Add(std::move(m_runner));
     }
@@ -670,14 +647,6 @@ void CPage3::EndSequence(bool built)
     m_state = Idle;
     m_stopRequested = false;
     emit sigcreateended(built);
-}
-
-void CPage3::DropPart(const QString& part, const QString& folder)
-{
-    if (!part.isEmpty())
-        QFile::remove(part);
-    if (!folder.isEmpty())
-        ::rmdir(QFile::encodeName(folder).constData());
 }
 
 void CPage3::HideProgress()

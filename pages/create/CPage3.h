@@ -97,9 +97,6 @@ private:
     void StartBuild(MkisofsCommand::ImageType type, bool largeFiles, bool links);
     void EndSequence(bool built);
     void HideProgress();
-    // Removes the part file (when named) and the private folder it sits in
-    // (when there is one, and once it is empty).
-    static void DropPart(const QString& part, const QString& folder);
 
     CMyTreeWidget* m_list = nullptr;
     QRadioButton* m_jolet = nullptr;
@@ -124,7 +121,6 @@ private:
     RetiredRunners m_retired;
     QString m_outputPath;
     QString m_partPath;
-    QString m_partFolder; // the private folder holding m_partPath; empty when none
     QMenu* m_menu = nullptr;
 
     State m_state = Idle;

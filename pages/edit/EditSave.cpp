@@ -94,7 +94,7 @@ EditSave::~EditSave()
     if (m_runner) {
         m_runner->terminate();
         m_runner->wait();
-        QFile::remove(m_partPath);
+        OutputTarget::DropPart(m_partPath);
     }
 }
 
@@ -106,7 +106,7 @@ void EditSave::Start(const QStringList& bootArguments, bool joliet, const QStrin
     m_progress.SetValue(0);
     m_outputPath = output;
     QString error;
-    m_partPath = OutputTarget::NewPartFile(output, &error);
+    m_partPath = OutputTarget::NewPartPlace(output, &error);
     if (m_partPath.isEmpty()) {
         m_progress.hide();
         emit sigended(false);
@@ -145,7 +145,7 @@ void EditSave::OnCreateFinished()
     const QString failure =
         FailureText(outcome, m_toolLines, part.exists() ? part.size() : -1, folder);
     if (!failure.isEmpty()) {
-        QFile::remove(m_partPath);
+        OutputTarget::DropPart(m_partPath);
         Util::WriteLog(QStringLiteral("CPage4: xorriso failed, exit code %1: %2")
                            .arg(outcome.exitCode)
                            .arg(m_toolLines.join(QLatin1Char('\n'))));
@@ -171,5 +171,5 @@ void EditSave::Stop()
     m_runner->terminate();
     m_runner->wait();
     m_retired.Add(std::move(m_runner));
-    QFile::remove(m_partPath);
+    OutputTarget::DropPart(m_partPath);
 }

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +19,8 @@ namespace {
 
 const QString kNotCreated = QStringLiteral("The ISO file cannot be created: ");
 const QByteArray kPartSuffix = QByteArrayLiteral(".part");
+// The part file's name inside a private folder; NewPartFile's names never are.
+const QString kPlacedPart = QStringLiteral("image.part");
 // Of the output's name in the part file's, so that it stays within NAME_MAX.
 constexpr int kNameKept = 80;
 
@@ -79,6 +82,28 @@ QString NewPartFile(const QString& output, QString* error)
     return QFile::decodeName(path);
 }
 
+QString NewPartPlace(const QString& output, QString* error)
+{
+    const QFileInfo target(output);
+    QByteArray folder = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") +
+                                          target.fileName().left(kNameKept)) +
+                        QByteArrayLiteral(".XXXXXX");
+    // The folder is ours alone (0700); the image gets a new file's usual mode.
+    if (::mkdtemp(folder.data()))
+        return QFile::decodeName(folder) + QLatin1Char('/') + kPlacedPart;
+    return NewPartFile(output, error);
+}
+
+void DropPart(const QString& part)
+{
+    if (part.isEmpty())
+        return;
+    QFile::remove(part);
+    const QFileInfo file(part);
+    if (file.fileName() == kPlacedPart)
+        ::rmdir(QFile::encodeName(file.absolutePath()).constData());
+}
+
 QString Problem(const QString& output, qint64 neededBytes)
 {
     const QFileInfo target(output);
@@ -109,10 +134,12 @@ bool Commit(const QString& part, const QString& output, QString* problem)
     const QByteArray from = QFile::encodeName(part);
     const QByteArray to = QFile::encodeName(output);
     // rename(2) replaces an existing file in one step.
-    if (std::rename(from.constData(), to.constData()) == 0)
+    if (std::rename(from.constData(), to.constData()) == 0) {
+        DropPart(part);
         return true;
+    }
     const int error = errno;
-    ::unlink(from.constData());
+    DropPart(part);
     *problem = QStringLiteral("Creating the ISO file failed: the image could not be saved as "
                               "%1 (error %2).")
                    .arg(output)
