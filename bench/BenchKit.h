@@ -89,6 +89,8 @@ class Prompter final : public IPrompter
 {
 public:
     QString openFile;
+    QString saveAs;
+    QStringList folders; // what the folder picker answers
     QStringList messages;
 
     void Message(const QString& text) override { messages << text; }
@@ -104,8 +106,8 @@ public:
     QString OpenFile(QWidget*, const QString&) override { return openFile; }
     QStringList OpenFiles(QWidget*) override { return {}; }
     QString OpenDirectory(QWidget*) override { return {}; }
-    QString SaveFile(QWidget*, const QString&) override { return {}; }
-    QStringList PickFolders(QWidget*) override { return {}; }
+    QString SaveFile(QWidget*, const QString&) override { return saveAs; }
+    QStringList PickFolders(QWidget*) override { return folders; }
     QStringList PickFilesAndFolders(QWidget*) override { return {}; }
 };
 

@@ -11,10 +11,10 @@
 // Both report the longest time the window's event loop did not run (a 5 ms
 // heartbeat timer) and the process's peak memory. Sources and images are
 // written below /tmp and removed at the end.
+#include "bench/BenchKit.h"
 #include "pages/create/CPage3.h"
 #include "runtime/files/Paths.h"
 #include "runtime/tools/ToolPaths.h"
-#include "widgets/IPrompter.h"
 #include "widgets/Prompter.h"
 
 #include <QApplication>
@@ -35,34 +35,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Answers the page's questions: the folders to add, the file to save, and
-// records the messages.
-class BenchPrompter final : public IPrompter
-{
-public:
-    QStringList folders;
-    QString saveAs;
-    QStringList messages;
-
-    void Message(const QString& text) override { messages << text; }
-    void FolderMessage(const QString& text, const QString&) override { messages << text; }
-    int AskWithImage(const QString&) override { return 0; }
-    void PictureNotice(const QString&, int) override {}
-    bool AskName(const QString&, QString*) override { return false; }
-    QString OpenFile(QWidget*, const QString&) override { return {}; }
-    QStringList OpenFiles(QWidget*) override { return {}; }
-    QString OpenDirectory(QWidget*) override { return {}; }
-    QString SaveFile(QWidget*, const QString&) override { return saveAs; }
-    QStringList PickFolders(QWidget*) override { return folders; }
-    QStringList PickFilesAndFolders(QWidget*) override { return {}; }
-};
-
-void Print(const QString& text)
-{
-    std::fputs(qPrintable(text + QLatin1Char('\n')), stdout);
-    std::fflush(stdout);
-}
 
 // Folders of files with bytes that differ from file to file.
 QStringList MakeSources(const QString& root, qint64 totalBytes, int files, int folders)
@@ -148,18 +120,6 @@ double CpuSeconds(int who)
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// The process's peak resident memory so far, in MiB.
-double PeakMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
-    return -1;
-}
-
 // genisoimage alone. With a heartbeat, it runs under an idle event loop: the
 // longest gap then is what the shared machine costs a loop that does nothing.
 double DirectMs(const QString& source, const QString& image, Heartbeat* heartbeat = nullptr)
@@ -189,7 +149,7 @@ double DirectMs(const QString& source, const QString& image, Heartbeat* heartbea
 }
 
 // From pressing create to the end of the sequence; -1 when no image came of it.
-double CreateMs(CPage3& page, BenchPrompter& user, const QString& image, Heartbeat& heartbeat)
+double CreateMs(CPage3& page, BenchKit::Prompter& user, const QString& image, Heartbeat& heartbeat)
 {
     user.saveAs = image;
     bool built = false;
@@ -220,11 +180,11 @@ double Median(QList<double> values)
 }
 
 // Adds one folder of small files to a shown page, round by round.
-int RunAdd(BenchPrompter& user, const QString& base, int rounds, int files)
+int RunAdd(BenchKit::Prompter& user, const QString& base, int rounds, int files)
 {
     const QString folder = base + QStringLiteral("/small");
     QDir().mkpath(folder);
-    Print(QStringLiteral("writing %1 small files in %2").arg(files).arg(folder));
+    BenchKit::Print(QStringLiteral("writing %1 small files in %2").arg(files).arg(folder));
     for (int i = 0; i < files; ++i) {
         QFile file(QStringLiteral("%1/note%2.txt").arg(folder).arg(i, 5, 10, QLatin1Char('0')));
         if (!file.open(QIODevice::WriteOnly))
@@ -247,7 +207,8 @@ int RunAdd(BenchPrompter& user, const QString& base, int rounds, int files)
         const double freeze = heartbeat.Stop();
         const Item* added = page.Collection().Find(QStringLiteral("small"));
         if (!added || added->children.size() != files) {
-            Print(QStringLiteral("round %1 failed: %2").arg(round).arg(user.messages.join(" | ")));
+            BenchKit::Print(
+                QStringLiteral("round %1 failed: %2").arg(round).arg(user.messages.join(" | ")));
             return 1;
         }
         // Removing the folder again, its row selected.
@@ -259,33 +220,36 @@ int RunAdd(BenchPrompter& user, const QString& base, int rounds, int files)
         took << ms;
         freezes << freeze;
         removeFreezes << removeFreeze;
-        Print(QStringLiteral("round %1: added in %2 s, longest freeze %3 ms; removed with a "
-                             "longest freeze of %4 ms")
-                  .arg(round)
-                  .arg(ms / 1000, 0, 'f', 2)
-                  .arg(freeze, 0, 'f', 0)
-                  .arg(removeFreeze, 0, 'f', 0));
+        BenchKit::Print(
+            QStringLiteral("round %1: added in %2 s, longest freeze %3 ms; removed with a "
+                           "longest freeze of %4 ms")
+                .arg(round)
+                .arg(ms / 1000, 0, 'f', 2)
+                .arg(freeze, 0, 'f', 0)
+                .arg(removeFreeze, 0, 'f', 0));
     }
-    Print(QStringLiteral("median of %1 rounds: add %2 s, longest freeze %3 ms (max %4 ms); "
-                         "remove: longest freeze %5 ms; peak memory %6 MiB")
-              .arg(took.size())
-              .arg(Median(took) / 1000, 0, 'f', 2)
-              .arg(Median(freezes), 0, 'f', 0)
-              .arg(*std::max_element(freezes.begin(), freezes.end()), 0, 'f', 0)
-              .arg(Median(removeFreezes), 0, 'f', 0)
-              .arg(PeakMiB(), 0, 'f', 0));
+    BenchKit::Print(
+        QStringLiteral("median of %1 rounds: add %2 s, longest freeze %3 ms (max %4 ms); "
+                       "remove: longest freeze %5 ms; peak memory %6 MiB")
+            .arg(took.size())
+            .arg(Median(took) / 1000, 0, 'f', 2)
+            .arg(Median(freezes), 0, 'f', 0)
+            .arg(*std::max_element(freezes.begin(), freezes.end()), 0, 'f', 0)
+            .arg(Median(removeFreezes), 0, 'f', 0)
+            .arg(BenchKit::PeakRssMiB(), 0, 'f', 0));
     return 0;
 }
 
 // From pressing create to the image, paired round by round with genisoimage alone.
-int RunBuild(BenchPrompter& user, const QString& base, int rounds, qint64 mib, int files)
+int RunBuild(BenchKit::Prompter& user, const QString& base, int rounds, qint64 mib, int files)
 {
     constexpr int kFolders = 20;
     const QString source = base + QStringLiteral("/src");
-    Print(QStringLiteral("writing %1 MiB in %2 files below %3").arg(mib).arg(files).arg(source));
+    BenchKit::Print(
+        QStringLiteral("writing %1 MiB in %2 files below %3").arg(mib).arg(files).arg(source));
     const QStringList folders = MakeSources(source, mib << 20, files, kFolders);
     if (folders.isEmpty()) {
-        Print(QStringLiteral("cannot write the sources"));
+        BenchKit::Print(QStringLiteral("cannot write the sources"));
         return 1;
     }
     const QString directImage = base + QStringLiteral("/direct.iso");
@@ -337,7 +301,8 @@ int RunBuild(BenchPrompter& user, const QString& base, int rounds, qint64 mib, i
         if (round % 2 == 0)
             runDirect();
         if (d < 0 || a < 0 || s < 0) {
-            Print(QStringLiteral("round %1 failed: %2").arg(round).arg(user.messages.join(" | ")));
+            BenchKit::Print(
+                QStringLiteral("round %1 failed: %2").arg(round).arg(user.messages.join(" | ")));
             return 1;
         }
         direct << d;
@@ -345,35 +310,37 @@ int RunBuild(BenchPrompter& user, const QString& base, int rounds, qint64 mib, i
         again << s / d;
         freezes << freeze;
         idleFreezes << idleFreeze;
-        Print(QStringLiteral("round %1: genisoimage %2 s, create at once %3 s (x%4), create "
-                             "again %5 s (x%6); longest freeze %7 ms (idle loop: %10 ms); "
-                             "images %8 and %9 bytes; the page's process used %11 s of CPU")
-                  .arg(round)
-                  .arg(d / 1000, 0, 'f', 2)
-                  .arg(a / 1000, 0, 'f', 2)
-                  .arg(a / d, 0, 'f', 2)
-                  .arg(s / 1000, 0, 'f', 2)
-                  .arg(s / d, 0, 'f', 2)
-                  .arg(freeze, 0, 'f', 0)
-                  .arg(directSize)
-                  .arg(pageSize)
-                  .arg(idleFreeze, 0, 'f', 0)
-                  .arg(pageCpu, 0, 'f', 2));
+        BenchKit::Print(
+            QStringLiteral("round %1: genisoimage %2 s, create at once %3 s (x%4), create "
+                           "again %5 s (x%6); longest freeze %7 ms (idle loop: %10 ms); "
+                           "images %8 and %9 bytes; the page's process used %11 s of CPU")
+                .arg(round)
+                .arg(d / 1000, 0, 'f', 2)
+                .arg(a / 1000, 0, 'f', 2)
+                .arg(a / d, 0, 'f', 2)
+                .arg(s / 1000, 0, 'f', 2)
+                .arg(s / d, 0, 'f', 2)
+                .arg(freeze, 0, 'f', 0)
+                .arg(directSize)
+                .arg(pageSize)
+                .arg(idleFreeze, 0, 'f', 0)
+                .arg(pageCpu, 0, 'f', 2));
         user.messages.clear();
     }
     // Ratios are taken round by round, so that a drift of the machine's speed
     // between rounds does not move them.
-    Print(QStringLiteral("median of %1 rounds: genisoimage alone %2 s; create pressed at once "
-                         "x%3; create pressed again x%4; longest freeze %5 ms (max %6 ms; idle "
-                         "loop beside genisoimage alone %8 ms); peak memory %7 MiB")
-              .arg(direct.size())
-              .arg(Median(direct) / 1000, 0, 'f', 2)
-              .arg(Median(atOnce), 0, 'f', 2)
-              .arg(Median(again), 0, 'f', 2)
-              .arg(Median(freezes), 0, 'f', 0)
-              .arg(*std::max_element(freezes.begin(), freezes.end()), 0, 'f', 0)
-              .arg(PeakMiB(), 0, 'f', 0)
-              .arg(Median(idleFreezes), 0, 'f', 0));
+    BenchKit::Print(
+        QStringLiteral("median of %1 rounds: genisoimage alone %2 s; create pressed at once "
+                       "x%3; create pressed again x%4; longest freeze %5 ms (max %6 ms; idle "
+                       "loop beside genisoimage alone %8 ms); peak memory %7 MiB")
+            .arg(direct.size())
+            .arg(Median(direct) / 1000, 0, 'f', 2)
+            .arg(Median(atOnce), 0, 'f', 2)
+            .arg(Median(again), 0, 'f', 2)
+            .arg(Median(freezes), 0, 'f', 0)
+            .arg(*std::max_element(freezes.begin(), freezes.end()), 0, 'f', 0)
+            .arg(BenchKit::PeakRssMiB(), 0, 'f', 0)
+            .arg(Median(idleFreezes), 0, 'f', 0));
     return 0;
 }
 
@@ -390,11 +357,11 @@ int main(int argc, char* argv[])
 
     QTemporaryDir base(QStringLiteral("/tmp/orvane-bench-XXXXXX"));
     if (!base.isValid()) {
-        Print(QStringLiteral("cannot make a folder in /tmp"));
+        BenchKit::Print(QStringLiteral("cannot make a folder in /tmp"));
         return 1;
     }
     Util::SetDataLocationForTesting(base.filePath(QStringLiteral("data")));
-    BenchPrompter user;
+    BenchKit::Prompter user;
     Prompter::Install(&user);
     const int status =
         add ? RunAdd(user, base.path(), rounds, args.value(1, QStringLiteral("20000")).toInt())

@@ -8,11 +8,11 @@
 // in 1,000 files by default below /tmp, loads it into the page, waits until it
 // is staged, then times both, each until its image is on the disk. Everything is removed at the
 // end.
+#include "bench/BenchKit.h"
 #include "pages/edit/CPage4.h"
 #include "pages/edit/EditSave.h"
 #include "runtime/files/Paths.h"
 #include "runtime/tools/ToolPaths.h"
-#include "widgets/IPrompter.h"
 #include "widgets/Prompter.h"
 
 #include <QApplication>
@@ -31,32 +31,6 @@
 
 namespace {
 
-class BenchPrompter final : public IPrompter
-{
-public:
-    QString open;
-    QString saveAs;
-    QStringList messages;
-
-    void Message(const QString& text) override { messages << text; }
-    void FolderMessage(const QString& text, const QString&) override { messages << text; }
-    int AskWithImage(const QString&) override { return 0; }
-    void PictureNotice(const QString&, int) override {}
-    bool AskName(const QString&, QString*) override { return false; }
-    QString OpenFile(QWidget*, const QString&) override { return open; }
-    QStringList OpenFiles(QWidget*) override { return {}; }
-    QString OpenDirectory(QWidget*) override { return {}; }
-    QString SaveFile(QWidget*, const QString&) override { return saveAs; }
-    QStringList PickFolders(QWidget*) override { return {}; }
-    QStringList PickFilesAndFolders(QWidget*) override { return {}; }
-};
-
-void Print(const QString& text)
-{
-    std::fputs(qPrintable(text + QLatin1Char('\n')), stdout);
-    std::fflush(stdout);
-}
-
 bool Run(const QString& program, const QStringList& arguments)
 {
     QProcess tool;
@@ -65,7 +39,7 @@ bool Run(const QString& program, const QStringList& arguments)
     tool.waitForFinished(-1);
     if (tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0)
         return true;
-    Print(QString::fromLocal8Bit(tool.readAll().right(2000)));
+    BenchKit::Print(QString::fromLocal8Bit(tool.readAll().right(2000)));
     return false;
 }
 
@@ -98,13 +72,6 @@ bool MakeSources(const QString& root, qint64 totalBytes, int files)
                        root + QStringLiteral("/isolinux/isolinux.bin"));
 }
 
-double Median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -120,7 +87,8 @@ int main(int argc, char* argv[])
     Util::SetDataLocationForTesting(base.filePath(QStringLiteral("data")));
     const QString source = base.filePath(QStringLiteral("src"));
     const QString image = base.filePath(QStringLiteral("hybrid.iso"));
-    Print(QStringLiteral("writing %1 MiB in %2 files, image %3").arg(mib).arg(files).arg(image));
+    BenchKit::Print(
+        QStringLiteral("writing %1 MiB in %2 files, image %3").arg(mib).arg(files).arg(image));
     if (!MakeSources(source, mib << 20, files) ||
         !Run(ToolPaths::Resolve(ToolPaths::Xorriso), {"-as",
                                                       "mkisofs",
@@ -142,16 +110,16 @@ int main(int argc, char* argv[])
                                                       "-o",
                                                       image,
                                                       source})) {
-        Print(QStringLiteral("cannot build the image (packages isolinux and xorriso?)"));
+        BenchKit::Print(QStringLiteral("cannot build the image (packages isolinux and xorriso?)"));
         return 1;
     }
     QDir(source).removeRecursively();
 
-    BenchPrompter user;
+    BenchKit::Prompter user;
     Prompter::Install(&user);
     CPage4 page;
     page.InitializeUI();
-    user.open = image;
+    user.openFile = image;
     page.OnLoadISO();
     // Staged: the listing and the unpacking have ended.
     while (page.IsListing() || page.IsUnpacking())
@@ -199,24 +167,26 @@ int main(int argc, char* argv[])
             s = timeSave();
         }
         if (s < 0 || d < 0) {
-            Print(QStringLiteral("round %1 failed: %2").arg(round).arg(user.messages.join(" | ")));
+            BenchKit::Print(
+                QStringLiteral("round %1 failed: %2").arg(round).arg(user.messages.join(" | ")));
             return 1;
         }
         saves << s;
         direct << d;
-        Print(QStringLiteral("round %1: save %2 ms, xorriso alone %3 ms (%4 MiB image)")
-                  .arg(round)
-                  .arg(s, 0, 'f', 0)
-                  .arg(d, 0, 'f', 0)
-                  .arg(QFileInfo(pageImage).size() >> 20));
+        BenchKit::Print(QStringLiteral("round %1: save %2 ms, xorriso alone %3 ms (%4 MiB image)")
+                            .arg(round)
+                            .arg(s, 0, 'f', 0)
+                            .arg(d, 0, 'f', 0)
+                            .arg(QFileInfo(pageImage).size() >> 20));
     }
-    const double ms = Median(saves);
-    const double alone = Median(direct);
-    Print(QStringLiteral("median of %1: save %2 ms, xorriso alone %3 ms, overhead %4 ms (%5%)")
-              .arg(rounds)
-              .arg(ms, 0, 'f', 0)
-              .arg(alone, 0, 'f', 0)
-              .arg(ms - alone, 0, 'f', 0)
-              .arg(alone > 0 ? (ms - alone) * 100 / alone : 0, 0, 'f', 1));
+    const double ms = BenchKit::Median(saves);
+    const double alone = BenchKit::Median(direct);
+    BenchKit::Print(
+        QStringLiteral("median of %1: save %2 ms, xorriso alone %3 ms, overhead %4 ms (%5%)")
+            .arg(rounds)
+            .arg(ms, 0, 'f', 0)
+            .arg(alone, 0, 'f', 0)
+            .arg(ms - alone, 0, 'f', 0)
+            .arg(alone > 0 ? (ms - alone) * 100 / alone : 0, 0, 'f', 1));
     return 0;
 }
