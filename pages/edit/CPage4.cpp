@@ -289,10 +289,36 @@ void CPage4::OnLoadISO()
     m_unsafeFolders = trees.unsafeFolders;
     // Changes to the image before are void.
     m_heldTasks.clear();
+    m_changes.Clear();
     m_unsaved = false;
     m_ExtractProgress = 0;
     m_unpackFailed = false;
+    // xorriso reads the tree the way 7-Zip lists it unless names collide or
+    // cannot be names at all: only then is the staged tree what a save writes.
+    m_fromImage = (volume.rockRidge || volume.joliet) && trees.linkStandIns.isEmpty() &&
+                  trees.unsafeFolders.isEmpty();
+    if (m_fromImage) {
+        m_staged = false;
+        m_volume = volume;
+        // The image before may have been staged: its tree goes.
+        m_copier.ClearTasks();
+        m_copier.AddTask(m_staging.Path(), QString(), CopyTask::Delete);
+        return;
+    }
+    m_staged = true;
+    m_volume = {};
     m_unpack.Start(m_imagePath, volume, m_rockRidgeNames);
+}
+
+void CPage4::StageImage()
+{
+    if (m_staged || m_imagePath.isEmpty())
+        return;
+    m_staged = true;
+    m_ExtractProgress = 0;
+    m_unpackFailed = false;
+    m_unpack.Start(m_imagePath, m_volume, m_rockRidgeNames);
+    m_volume = {};
 }
 
 void CPage4::OnExtractOutput(QString line)
@@ -453,6 +479,8 @@ void CPage4::done(int result)
     // A load still reading its image's trees ends there.
     ++m_load;
     m_heldTasks.clear();
+    m_changes.Clear();
+    m_volume = {};
     m_browser.Clear();
     if (m_browser.HasViews()) {
         m_tree->clear();
@@ -479,7 +507,7 @@ void CPage4::done(int result)
 void CPage4::SubmitTask(const QString& source, const QString& target, int kind)
 {
     m_unsaved = true;
-    if (m_unpack.IsRunning()) {
+    if (m_unpack.IsRunning() || !m_staged) {
         m_heldTasks.append(CopyTask{kind, source, target});
         return;
     }
@@ -552,6 +580,7 @@ void CPage4::OnAdd()
         }
         if (entry.isDir())
             EditItems::AddFolderContents(m_itemTree.Find(item.path), entry.absoluteFilePath());
+        m_changes.Added(entry.absoluteFilePath(), item.path);
         const QString parent =
             current->path.isEmpty() ? m_staging.Path() : m_staging.PathOf(current->path);
         SubmitTask(entry.absoluteFilePath(), entry.isDir() ? parent : m_staging.PathOf(item.path),
@@ -580,6 +609,7 @@ void CPage4::OnDelete()
             continue;
         }
         m_bootEdits.append({QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')), QString()});
+        m_changes.Deleted(path);
         SubmitTask(m_staging.PathOf(path), QString(), CopyTask::Delete);
     }
     RefreshViews();
@@ -624,6 +654,7 @@ void CPage4::OnRename()
     parent->children.Replace(oldPath, moved);
     m_bootEdits.append({QString(oldPath).replace(QLatin1Char('\\'), QLatin1Char('/')),
                         QString(newPath).replace(QLatin1Char('\\'), QLatin1Char('/'))});
+    m_changes.Renamed(oldPath, newPath);
     SubmitTask(m_staging.PathOf(oldPath), m_staging.PathOf(newPath), CopyTask::Rename);
     RefreshViews();
 }
@@ -646,6 +677,7 @@ void CPage4::OnNew()
     folder.isDir = true;
     folder.time = Util::FormatTime(QDateTime::currentDateTime());
     m_itemTree.Insert(folder);
+    m_changes.MadeFolder(path);
     SubmitTask(m_staging.PathOf(path), QString(), CopyTask::MakeFolder);
     RefreshViews();
 }
@@ -656,7 +688,7 @@ void CPage4::OnSave()
         ShowMessage(QStringLiteral("Please add files or directorys first!"));
         return;
     }
-    if (m_unpackFailed || !m_plan) {
+    if ((m_unpackFailed && !m_fromImage) || !m_plan) {
         ShowMessage(QStringLiteral("The image could not be unpacked or read, so it cannot be "
                                    "saved. Load it again."));
         return;
@@ -679,7 +711,8 @@ void CPage4::OnSave()
     m_progress.show();
     m_progress.SetRange(0, 100);
     m_progress.SetText(QStringLiteral("Extracting iso..."));
-    const EditWait::Result staged = m_wait.ForStaging(QStringLiteral("CPage4: staging"));
+    const EditWait::Result staged =
+        m_fromImage ? EditWait::Staged : m_wait.ForStaging(QStringLiteral("CPage4: staging"));
     if (staged == EditWait::Gone || staged == EditWait::Stopped)
         return;
     if (staged == EditWait::Incomplete) {
@@ -693,17 +726,18 @@ void CPage4::OnSave()
     if (!BootSetupReady())
         return;
     const EditBootSetup boot = CurrentBootSetup();
-    const auto stagedFile = [this](const QString& path) { return IsStagedFile(path); };
+    const auto stagedFile = [this](const QString& path) { return IsSavedFile(path); };
     QStringList arguments = boot.Arguments(stagedFile);
-    // Boot images and partitions come from the loaded image: it must be as it was.
-    if (arguments.filter(QStringLiteral("--interval:local_fs:")).size() > 0) {
+    // Files, boot images and partitions come from the loaded image: it must be as it was.
+    if (m_fromImage || arguments.filter(QStringLiteral("--interval:local_fs:")).size() > 0) {
         const QFileInfo now(m_imagePath);
         if (!now.exists() || now.size() != m_imageSize || now.lastModified() != m_imageTime) {
             m_progress.hide();
             ShowMessage(QStringLiteral("Saving the ISO file failed: the loaded image %1 was "
                                        "changed or removed since it was loaded, and the save "
-                                       "takes its boot parts from it. Load it again.")
-                            .arg(m_imagePath));
+                                       "takes its %2 from it. Load it again.")
+                            .arg(m_imagePath, m_fromImage ? QStringLiteral("files")
+                                                          : QStringLiteral("boot parts")));
             return;
         }
     }
@@ -720,7 +754,10 @@ void CPage4::OnSave()
     }
     m_outputPath = output;
     SetButtonsEnabled(false);
-    m_saver.Start(arguments, m_joliet, m_staging.Path(), m_outputPath);
+    if (m_fromImage)
+        m_saver.StartOnImage(m_imagePath, m_changes.Commands(), arguments, m_joliet, m_outputPath);
+    else
+        m_saver.Start(arguments, m_joliet, m_staging.Path(), m_outputPath);
 }
 
 bool CPage4::BootSetupReady()
@@ -758,7 +795,22 @@ EditBootSetup CPage4::CurrentBootSetup() const
 
 QStringList CPage4::SaveBootArguments() const
 {
-    return CurrentBootSetup().Arguments([this](const QString& path) { return IsStagedFile(path); });
+    return CurrentBootSetup().Arguments([this](const QString& path) { return IsSavedFile(path); });
+}
+
+bool CPage4::IsSavedFile(const QString& treePath) const
+{
+    if (!m_fromImage)
+        return IsStagedFile(treePath);
+    const Item* node = &m_itemTree.root;
+    QString itemPath;
+    for (const QString& part : treePath.split(QLatin1Char('/'))) {
+        itemPath = itemPath.isEmpty() ? part : itemPath + QLatin1Char('\\') + part;
+        node = node->children.Find(itemPath);
+        if (!node)
+            return false;
+    }
+    return !node->isDir;
 }
 
 bool CPage4::IsStagedFile(const QString& treePath) const
@@ -807,5 +859,6 @@ void CPage4::OnExport()
     QStringList paths;
     for (const Item* item : items)
         paths << item->path;
+    StageImage();
     m_exporter.Run(paths, dest);
 }

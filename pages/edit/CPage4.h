@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pages/edit/EditBootReport.h"
+#include "pages/edit/EditChanges.h"
 #include "pages/edit/EditExport.h"
 #include "pages/edit/EditSave.h"
 #include "pages/edit/EditUnpack.h"
@@ -33,8 +34,10 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class SCheckBoxHeaderView;
 
-// The edit page: lists an image for browsing and unpacks it into a private
-// staging folder that later changes and the save work on.
+// The edit page: lists an image for browsing; the save makes the page's
+// changes on the image's own tree with xorriso. The image is unpacked into a
+// private staging folder only for an export (or, for images whose tree xorriso
+// may read otherwise than 7-Zip, at the load: the save then writes that folder).
 class CPage4 final : public ImageDialog
 {
     Q_OBJECT
@@ -60,6 +63,11 @@ public:
     QString StagingPath() const { return m_staging.Path(); }
     bool IsListing() const { return m_listing.IsRunning(); }
     bool IsUnpacking() const { return m_unpack.IsRunning(); }
+    // True when the save takes the loaded image's tree and files as they are.
+    bool SavesFromImage() const { return m_fromImage; }
+    // Starts unpacking the loaded image into the staging folder unless it has
+    // been; the changes made so far follow it there.
+    void StageImage();
     bool IsSaving() const { return m_saver.IsRunning() || m_wait.IsWaiting(); }
     CProgressDialog& Progress() { return m_progress; }
     bool UnpackFailed() const { return m_unpackFailed; }
@@ -132,6 +140,10 @@ private:
     // True when an item path names a regular file of the staging, reached
     // without following a link.
     bool IsStagedFile(const QString& treePath) const;
+    // True when a tree path ("a/b") names a file the saved image would hold
+    // at that path: in the item tree when the save starts from the image,
+    // else in the staging folder.
+    bool IsSavedFile(const QString& treePath) const;
     // The loaded image's boot setup with the page's renames and deletions.
     EditBootSetup CurrentBootSetup() const;
     // Waits for the boot report; false when it failed (the user is told) or
@@ -199,4 +211,10 @@ private:
     int m_load = 0;         // which load may go on once its trees are read
     bool m_unpackFailed = false;
     bool m_unsaved = false; // changes since the load or the last save
+    // The save starts from the loaded image, the changes made on its tree;
+    // the image is unpacked only for an export (m_staged once started).
+    bool m_fromImage = false;
+    bool m_staged = false;
+    EditChanges m_changes;
+    Iso9660Reader::Volume m_volume;
 };

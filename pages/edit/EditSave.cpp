@@ -61,10 +61,42 @@ QStringList EditSave::Command(const QStringList& bootArguments, bool joliet, con
     return command + bootArguments + QStringList{QStringLiteral("-o"), part, stagingRoot};
 }
 
+QStringList EditSave::ImageCommand(const QString& imagePath, const QStringList& changes,
+                                   const QStringList& bootArguments, bool joliet,
+                                   const QString& part)
+{
+    QStringList command{QStringLiteral("-no_rc"),          QStringLiteral("-abort_on"),
+                        QStringLiteral("SORRY"),           QStringLiteral("-return_with"),
+                        QStringLiteral("SORRY"),           QStringLiteral("32"),
+                        QStringLiteral("-iso_rr_pattern"), QStringLiteral("off"),
+                        QStringLiteral("-disk_pattern"),   QStringLiteral("off"),
+                        QStringLiteral("-indev"),          QStringLiteral("stdio:") + imagePath,
+                        QStringLiteral("-outdev"),         QStringLiteral("stdio:") + part};
+    command += changes;
+    // The boot setup as read at the load, with the page's renames: the image's
+    // own would name boot files that were moved or deleted since.
+    command << QStringLiteral("-boot_image") << QStringLiteral("any") << QStringLiteral("discard")
+            << QStringLiteral("-as") << QStringLiteral("mkisofs");
+    command += bootArguments;
+    command << QStringLiteral("--");
+    // Level 3: files of 4 GiB or more in several extents, as the load kept them.
+    command << QStringLiteral("-compliance")
+            << (joliet ? QStringLiteral("iso_9660_level=3:joliet_long_names")
+                       : QStringLiteral("iso_9660_level=3"))
+            << QStringLiteral("-joliet") << (joliet ? QStringLiteral("on") : QStringLiteral("off"))
+            << QStringLiteral("-rockridge")
+            << QStringLiteral("on")
+            // A save without changes still writes the image.
+            << QStringLiteral("-changes_pending") << QStringLiteral("yes")
+            << QStringLiteral("-commit");
+    return command;
+}
+
 std::optional<int> EditSave::Progress(const QString& line)
 {
     static const QRegularExpression done(
-        QStringLiteral("^xorriso : UPDATE :\\s*([0-9]+(?:\\.[0-9]+)?)% done"));
+        QStringLiteral("^xorriso : UPDATE :\\s*(?:Writing:\\s*[0-9]+s\\s+)?([0-9]+(?:\\.[0-9]+)?)%"
+                       "(?: done|\\s)"));
     const QRegularExpressionMatch match = done.match(line);
     if (!match.hasMatch())
         return std::nullopt;
@@ -101,6 +133,23 @@ EditSave::~EditSave()
 void EditSave::Start(const QStringList& bootArguments, bool joliet, const QString& stagingRoot,
                      const QString& output)
 {
+    Run([&](const QString& part) { return Command(bootArguments, joliet, part, stagingRoot); },
+        output);
+}
+
+void EditSave::StartOnImage(const QString& imagePath, const QStringList& changes,
+                            const QStringList& bootArguments, bool joliet, const QString& output)
+{
+    Run(
+        [&](const QString& part) {
+            return ImageCommand(imagePath, changes, bootArguments, joliet, part);
+        },
+        output);
+}
+
+void EditSave::Run(const std::function<QStringList(const QString& part)>& command,
+                   const QString& output)
+{
     m_progress.SetText(QStringLiteral("Saving ISO file..."));
     m_progress.SetRange(0, kProgressRange);
     m_progress.SetValue(0);
@@ -115,8 +164,7 @@ void EditSave::Start(const QStringList& bootArguments, bool joliet, const QStrin
     }
     m_toolLines.clear();
     m_runner = std::make_unique<CRunCommandThread>();
-    m_runner->SetCommand(ToolPaths::Resolve(ToolPaths::Xorriso),
-                         Command(bootArguments, joliet, m_partPath, stagingRoot));
+    m_runner->SetCommand(ToolPaths::Resolve(ToolPaths::Xorriso), command(m_partPath));
     connect(m_runner.get(), &CRunCommandThread::standoutputline, this, &EditSave::OnCreateOutput);
     connect(m_runner.get(), &CRunCommandThread::sigfinished, this, &EditSave::OnCreateFinished);
     m_runner->Start(QThread::InheritPriority);

@@ -6,17 +6,21 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class CProgressDialog;
 class CRunCommandThread;
 
-// The build of the edit page's save: one "xorriso -as mkisofs" run writes the
-// staged tree, with the loaded image's boot setup (El Torito entries, system
-// area, appended partitions), into a part file beside the chosen file; the
-// chosen file receives the image only when the build succeeded. Progress goes
-// to the page's dialog, the outcome (with the tool's own reason) to the user.
+// The build of the edit page's save: one xorriso run writes the image, with
+// the loaded image's boot setup (El Torito entries, system area, appended
+// partitions), into a part file beside the chosen file; the chosen file
+// receives the image only when the build succeeded. Either xorriso makes the
+// page's changes on the loaded image's own tree and takes every other file
+// from the image, or (for images whose tree xorriso may not read as 7-Zip
+// does) "xorriso -as mkisofs" writes the staged tree. Progress goes to the
+// page's dialog, the outcome (with the tool's own reason) to the user.
 class EditSave final : public QObject
 {
     Q_OBJECT
@@ -29,7 +33,15 @@ public:
     // level 3 (files of 4 GiB or more in several extents), bootArguments.
     static QStringList Command(const QStringList& bootArguments, bool joliet, const QString& part,
                                const QString& stagingRoot);
-    // xorriso's "xorriso : UPDATE :  46.76% done" as 4676; nothing for other lines.
+    // The whole command line for a save from the loaded image: changes are the
+    // page's commands (EditChanges), bootArguments go into a mkisofs-like
+    // part after the image's own boot setup is dropped. Any SORRY ends the
+    // run: a change xorriso could not make never ends in a saved image.
+    static QStringList ImageCommand(const QString& imagePath, const QStringList& changes,
+                                    const QStringList& bootArguments, bool joliet,
+                                    const QString& part);
+    // xorriso's "xorriso : UPDATE :  46.76% done" (or "Writing: 123s 46.76%")
+    // as 4676; nothing for other lines.
     static std::optional<int> Progress(const QString& line);
     // The text of the first SORRY, FAILURE or FATAL message; empty when none.
     static QString ToolReason(const QStringList& lines);
@@ -37,6 +49,9 @@ public:
     // Starts xorriso with Command(bootArguments, joliet, the part file, stagingRoot).
     void Start(const QStringList& bootArguments, bool joliet, const QString& stagingRoot,
                const QString& output);
+    // Starts xorriso with ImageCommand(...) for the part file of output.
+    void StartOnImage(const QString& imagePath, const QStringList& changes,
+                      const QStringList& bootArguments, bool joliet, const QString& output);
     bool IsRunning() const { return m_runner != nullptr; }
     QString OutputPath() const { return m_outputPath; }
     QString PartPath() const { return m_partPath; }
@@ -53,6 +68,9 @@ public slots:
     void Stop();
 
 private:
+    // command() gives the arguments for the part file it is handed.
+    void Run(const std::function<QStringList(const QString& part)>& command, const QString& output);
+
     CProgressDialog& m_progress;
     std::unique_ptr<CRunCommandThread> m_runner;
     RetiredRunners m_retired;

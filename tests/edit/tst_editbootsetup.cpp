@@ -205,6 +205,12 @@ private slots:
                  std::optional<int>(10000));
         QCOMPARE(EditSave::Progress("xorriso : UPDATE :     665 nodes read in 1 seconds"),
                  std::nullopt);
+        // A save from the loaded image writes in xorriso's own words.
+        QCOMPARE(EditSave::Progress(
+                     "xorriso : UPDATE : Writing:      26544s   17.3%   fifo  98%  buf  50%"),
+                 std::optional<int>(1730));
+        QCOMPARE(EditSave::Progress("xorriso : UPDATE :       1 files added in 1 seconds"),
+                 std::nullopt);
         QCOMPARE(EditSave::ToolReason({"xorriso : NOTE : Loading",
                                        "libisofs: FAILURE : Cannot open file '/x'",
                                        "xorriso : FAILURE : later"}),

@@ -137,6 +137,8 @@ class TestHostile : public QObject
 
     static QTableWidget* Table(CPage4& page) { return page.findChild<QTableWidget*>("list"); }
 
+    // Loads image and unpacks it, as the first export does: what an image does
+    // to the staging folder is the point here.
     static bool Load(CPage4& page, ScriptedPrompter& user, const QString& image)
     {
         page.InitializeUI();
@@ -144,8 +146,11 @@ class TestHostile : public QObject
         user.AnswerOpenFile(image);
         if (!TestClicks::Click(page.findChild<CImageButton*>(QStringLiteral("loadiso"))))
             return false;
-        return QTest::qWaitFor([&page]() { return !page.IsListing() && !page.IsUnpacking(); },
-                               kWaitMs);
+        if (!QTest::qWaitFor([&page]() { return !page.IsListing() && !page.IsUnpacking(); },
+                             kWaitMs))
+            return false;
+        page.StageImage();
+        return QTest::qWaitFor([&page]() { return !page.IsUnpacking(); }, kWaitMs);
     }
 
     static void TickOnly(CPage4& page, const QStringList& names)

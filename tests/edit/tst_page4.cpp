@@ -144,6 +144,23 @@ class TestPage4 : public QObject
         }
     }
 
+    // Unpacks the loaded image into the staging folder, as an export does.
+    static bool Stage(CPage4& page)
+    {
+        page.StageImage();
+        return QTest::qWaitFor([&page]() { return !page.IsUnpacking(); }, kWaitMs);
+    }
+
+    // The saved image's tree unpacked into folder, without 7-Zip's boot
+    // pseudo entries and the image's catalog file.
+    static bool UnpackSaved(const QString& image, const QString& folder)
+    {
+        if (QProcess::execute("7zz", {"x", "-y", "-bso0", "-bsp0", "-o" + folder, "-x![BOOT]",
+                                      "-xr!boot.catalog", image}) != 0)
+            return false;
+        return true;
+    }
+
     // Presses "loadiso" with image as the answer; waits for listing and unpacking.
     static bool Load(CPage4& page, ScriptedPrompter& user, const QString& image)
     {
@@ -235,6 +252,13 @@ private slots:
         QVERIFY(!rows.contains(QStringLiteral("[BOOT]")));
         QVERIFY(!rows.contains(QStringLiteral("boot.catalog")));
         QVERIFY(!page.Tree().Find(QStringLiteral("[BOOT]")));
+        // Nothing is unpacked until an export needs it: the save reads the image.
+        QVERIFY(page.SavesFromImage());
+        QVERIFY(!page.IsUnpacking());
+        QVERIFY(QDir(page.StagingPath())
+                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                    .isEmpty());
+        QVERIFY(Stage(page));
         // The staged copy is the source tree, byte for byte, with no boot pseudo
         // entries; the image's own catalog file is staged too (the save replaces it).
         QVERIFY(QFile::remove(page.StagingPath() + QStringLiteral("/boot.catalog")));
@@ -267,8 +291,9 @@ private slots:
         QCOMPARE(RowNames(Table(page)), typed.isEmpty() ? all : rows);
     }
 
-    // Add a file and a folder, delete a file, rename a folder with contents,
-    // make a new folder: the views and the staged tree follow.
+    // Add a file and a folder, delete a file, rename a folder with contents and
+    // a file to a name xorriso could read as a command or a pattern, make a new
+    // folder: the views, the staged tree and the saved image follow.
     void changesReachViewsAndStaging()
     {
         const QString extra = m_env->Scratch() + QStringLiteral("/extra");
@@ -294,10 +319,16 @@ private slots:
         QVERIFY(page.Tree().Find(QStringLiteral("papers\\a b\\c.txt")));
         QVERIFY(!page.Tree().Find(QStringLiteral("docs")));
 
+        TickOnly(page, {"my notes.txt"});
+        user.AnswerName(QStringLiteral("-rm_r [a] --"));
+        page.OnRename();
+
         user.AnswerName(QStringLiteral("fresh"));
         page.OnNew();
         QVERIFY(RowNames(table).contains(QStringLiteral("fresh")));
         QVERIFY2(user.Texts().isEmpty(), qPrintable(user.Texts().join('\n')));
+        // Held until the image is staged.
+        QCOMPARE(page.HeldTaskCount(), 6);
 
         const QString expected = m_env->Scratch() + QStringLiteral("/expected");
         QVERIFY(QDir().mkpath(expected));
@@ -305,7 +336,17 @@ private slots:
         QVERIFY(QProcess::execute("cp", {"-a", extra + "/.", expected}) == 0);
         QVERIFY(QFile::remove(expected + "/readme.txt"));
         QVERIFY(QDir().rename(expected + "/docs", expected + "/papers"));
+        QVERIFY(QFile::rename(expected + "/my notes.txt", expected + "/-rm_r [a] --"));
         QVERIFY(QDir().mkpath(expected + "/fresh"));
+
+        const QString out = m_env->Scratch() + QStringLiteral("/saved.iso");
+        QVERIFY(SaveAs(page, user, out));
+        QCOMPARE(user.Texts(), QStringList{QStringLiteral("Save ISO file successfully!")});
+        const QString unpacked = m_env->Scratch() + QStringLiteral("/unpacked");
+        QVERIFY(UnpackSaved(out, unpacked));
+        QCOMPARE(IsoFixture::CompareTrees(expected, unpacked), QString());
+
+        QVERIFY(Stage(page));
         const QString staged = page.StagingPath();
         QTRY_VERIFY_WITH_TIMEOUT(
             QFileInfo::exists(staged + "/fresh") && page.Copier().RemainingBytes() <= 0, kWaitMs);
@@ -338,6 +379,7 @@ private slots:
         page.OnRename();
         QCOMPARE(user.Texts().size(), 1);
         QVERIFY(page.Tree().Find(QStringLiteral("docs")));
+        QVERIFY(Stage(page));
         QVERIFY(QFileInfo(page.StagingPath() + "/docs").isDir());
     }
 
@@ -531,7 +573,7 @@ private slots:
         user.AnswerOpenFile(m_image);
         QVERIFY(TestClicks::Click(Button(page, "loadiso")));
         QVERIFY(QTest::qWaitFor([&page]() { return !page.IsListing(); }, kWaitMs));
-        QVERIFY(page.IsUnpacking());
+        QVERIFY(!page.IsUnpacking());
         user.AnswerPickFilesAndFolders({extra + QStringLiteral("/pack")});
         page.OnAdd();
         TickOnly(page, {"pack"});
@@ -566,6 +608,7 @@ private slots:
         ScriptedPrompter user;
         CPage4 page;
         QVERIFY(Open(page, user, m_image));
+        QVERIFY(Stage(page));
         // The staged -dash.txt (the first row) becomes a pipe: its export copy
         // lasts until the test ends it.
         const QString staged = page.StagingPath() + QStringLiteral("/-dash.txt");
@@ -638,8 +681,8 @@ private slots:
         QVERIFY(!page.IsSaving());
     }
 
-    // Changes made while the image unpacks are held, then applied over the
-    // unpacked tree; a second load meanwhile is refused.
+    // Changes made before and while the image unpacks are held, then applied
+    // over the unpacked tree; a second load meanwhile is refused.
     void changesDuringUnpackingAreHeld()
     {
         ToolPaths::SetOverride(ToolPaths::SevenZip,
@@ -652,7 +695,7 @@ private slots:
         user.AnswerOpenFile(m_image);
         QVERIFY(TestClicks::Click(Button(page, "loadiso")));
         QVERIFY(QTest::qWaitFor([&page]() { return !page.IsListing(); }, kWaitMs));
-        QVERIFY(page.IsUnpacking());
+        QVERIFY(!page.IsUnpacking());
         QTableWidget* table = Table(page);
         TickOnly(page, {"readme.txt"});
         page.OnDelete();
@@ -666,6 +709,11 @@ private slots:
         user.AnswerName(QStringLiteral("fresh"));
         page.OnNew();
         QCOMPARE(page.HeldTaskCount(), 3);
+        page.StageImage();
+        QVERIFY(page.IsUnpacking());
+        user.AnswerPickFilesAndFolders({m_source + QStringLiteral("/readme.txt")});
+        page.OnAdd();
+        QCOMPARE(page.HeldTaskCount(), 4);
 
         page.OnLoadISO();
         QCOMPARE(user.Texts().size(), 1);
@@ -678,6 +726,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(staged + "/papers/a b/c.txt").isFile(), kWaitMs);
         QTRY_VERIFY(!QFileInfo::exists(staged + "/readme.txt"));
         QTRY_VERIFY(QFileInfo(staged + "/papers/fresh").isDir());
+        QTRY_VERIFY(QFileInfo(staged + "/papers/readme.txt").isFile());
         QVERIFY(!QFileInfo::exists(staged + "/docs"));
     }
 
@@ -689,6 +738,7 @@ private slots:
         ScriptedPrompter user;
         CPage4 page;
         QVERIFY(Open(page, user, m_image));
+        QVERIFY(Stage(page));
         CopierGate gate(m_env->Scratch());
         QVERIFY(gate.Hold(page.Copier()));
 
@@ -698,8 +748,8 @@ private slots:
         QVERIFY(TestClicks::Click(Button(page, "loadiso")));
         // Generous: before, the window froze until the task ended or a minute went by.
         QVERIFY2(clicked.elapsed() < 20000, "the load waited for the copier's task");
-        QVERIFY(page.IsUnpacking());
         QTRY_VERIFY_WITH_TIMEOUT(!page.IsListing(), kWaitMs);
+        page.StageImage();
         QVERIFY(page.IsUnpacking());
         QVERIFY(Button(page, "add")->isEnabled());
         QVERIFY(!QApplication::overrideCursor());
@@ -734,11 +784,13 @@ private slots:
         ScriptedPrompter user;
         CPage4 page;
         QVERIFY(Open(page, user, m_image));
+        QVERIFY(Stage(page));
         // A change to the image before that failed.
         page.Copier().AddTask(m_env->Scratch() + "/vanished", page.StagingPath() + "/x",
                               CopyTask::Copy);
         QTRY_VERIFY_WITH_TIMEOUT(page.Copier().HasFailures(), kWaitMs);
         QVERIFY(Load(page, user, otherImage));
+        QVERIFY(Stage(page));
         QVERIFY2(user.Texts().isEmpty(), qPrintable(user.Texts().join('\n')));
         QCOMPARE(IsoFixture::CompareTrees(other, page.StagingPath()), QString());
         QCOMPARE(RowNames(Table(page)), QStringList{QStringLiteral("only")});
@@ -748,7 +800,8 @@ private slots:
     }
 
     // A change that failed (here an added file gone before the copier got to
-    // it) is told by the export after it and still by the save after that.
+    // it) is told by the export after it, and the save, which adds the file
+    // from disk too, fails with xorriso's reason.
     void failedChangeOutlivesAnExport()
     {
         const QString gone = m_env->Scratch() + QStringLiteral("/gone.txt");
@@ -756,6 +809,7 @@ private slots:
         ScriptedPrompter user;
         CPage4 page;
         QVERIFY(Open(page, user, m_image));
+        QVERIFY(Stage(page));
         {
             CopierGate gate(m_env->Scratch());
             QVERIFY(gate.Hold(page.Copier()));
