@@ -91,6 +91,7 @@ public:
     QString openFile;
     QString saveAs;
     QStringList folders; // what the folder picker answers
+    QStringList picked;  // what the file-and-folder picker answers
     QStringList messages;
 
     void Message(const QString& text) override { messages << text; }
@@ -108,7 +109,7 @@ public:
     QString OpenDirectory(QWidget*) override { return {}; }
     QString SaveFile(QWidget*, const QString&) override { return saveAs; }
     QStringList PickFolders(QWidget*) override { return folders; }
-    QStringList PickFilesAndFolders(QWidget*) override { return {}; }
+    QStringList PickFilesAndFolders(QWidget*) override { return picked; }
 };
 
 // Command line of a page bench: "<case> [rounds] [entries]".

@@ -1,11 +1,13 @@
-// Not a test: the edit page loading an image (listing and unpacking, until
-// both have ended), paired round by round with 7-Zip alone on the image:
-// "7zz l", and "7zz l" beside "7zz x" as the page runs them.
+// Not a test: the edit page loading an image (until the listing has ended,
+// the views are filled and the image's trees are read), paired round by
+// round with "7zz l" alone on the image: as a user runs it, and with the TZ
+// the page gives it. The load unpacks nothing; an export does.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_edit_load <case> [rounds] [entries]
 #include "bench/BenchKit.h"
 #include "pages/edit/CPage4.h"
 #include "runtime/files/Paths.h"
+#include "runtime/items/ImageListing.h"
 #include "runtime/items/ItemTree.h"
 #include "runtime/tools/ToolPaths.h"
 #include "widgets/Prompter.h"
@@ -31,26 +33,23 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     BenchKit::Arguments args;
-    if (!BenchKit::ParseArguments(
-            argc, argv, "The edit page loading the image, against 7zz l and 7zz x.", &args))
+    if (!BenchKit::ParseArguments(argc, argv, "The edit page loading the image, against 7zz l.",
+                                  &args))
         return 2;
     const QString image = BenchKit::Image(args.which, args.entries);
     if (image.isEmpty())
         return 1;
     QTemporaryDir scratch(BenchKit::Folder() + QStringLiteral("/edit-XXXXXX"));
     const QString data = scratch.filePath(QStringLiteral("data"));
-    const QString unpacked = scratch.filePath(QStringLiteral("x"));
     Util::SetDataLocationForTesting(data);
     const QString sevenZip = ToolPaths::Resolve(ToolPaths::SevenZip);
     const QStringList list{QStringLiteral("l"), image};
-    const QStringList unpack{QStringLiteral("x"), QStringLiteral("-y"),
-                             QStringLiteral("-o") + unpacked + QLatin1Char('/'), image};
     BenchKit::Prompter user;
     Prompter::Install(&user);
     BenchKit::ToolMs(sevenZip, list); // the image in the page cache
 
     QList<BenchKit::Round> againstList;
-    QList<BenchKit::Round> againstBoth;
+    QList<BenchKit::Round> againstSameEnvironment;
     int entries = 0;
     int rows = 0;
     for (int r = 0; r < args.rounds; ++r) {
@@ -59,9 +58,9 @@ int main(int argc, char* argv[])
         round.toolMs = BenchKit::ToolMs(sevenZip, list);
         round.toolCpuMs = BenchKit::ChildrenCpuMs() - cpu;
         cpu = BenchKit::ChildrenCpuMs();
-        const double both = BenchKit::ToolsSideBySideMs(sevenZip, list, unpack);
-        const double bothCpu = BenchKit::ChildrenCpuMs() - cpu;
-        QDir(unpacked).removeRecursively();
+        const double sameEnvironment =
+            BenchKit::ToolMs(sevenZip, list, ImageListing::Environment());
+        const double sameEnvironmentCpu = BenchKit::ChildrenCpuMs() - cpu;
         {
             CPage4 page;
             page.InitializeUI();
@@ -69,10 +68,14 @@ int main(int argc, char* argv[])
             BenchKit::Settle();
             user.openFile = image;
             const double pageCpu = BenchKit::SelfCpuMs() + BenchKit::ChildrenCpuMs();
-            const BenchKit::LoopRun run =
-                BenchKit::RunUntil([&page]() { page.OnLoadISO(); },
-                                   [&page]() { return !page.IsListing() && !page.IsUnpacking(); });
-            if (run.ms < 0 || round.toolMs < 0 || both < 0 || page.UnpackFailed()) {
+            const BenchKit::LoopRun run = BenchKit::RunUntil(
+                [&page]() { page.OnLoadISO(); },
+                [&page]() {
+                    return !page.IsListing() && !page.IsUnpacking() &&
+                           page.findChild<QTableWidget*>(QStringLiteral("list"))->rowCount() > 0;
+                });
+            if (run.ms < 0 || round.toolMs < 0 || sameEnvironment < 0 || page.UnpackFailed() ||
+                !page.SavesFromImage()) {
                 BenchKit::Print(QStringLiteral("round %1 failed: %2")
                                     .arg(r + 1)
                                     .arg(user.messages.join(QStringLiteral(" | "))));
@@ -87,9 +90,9 @@ int main(int argc, char* argv[])
         }
         QDir(data).removeRecursively();
         againstList << round;
-        round.toolMs = both;
-        round.toolCpuMs = bothCpu;
-        againstBoth << round;
+        round.toolMs = sameEnvironment;
+        round.toolCpuMs = sameEnvironmentCpu;
+        againstSameEnvironment << round;
     }
     Prompter::Install(nullptr);
     Util::SetDataLocationForTesting(QString());
@@ -99,6 +102,6 @@ int main(int argc, char* argv[])
                         .arg(rows));
     const QString title = QStringLiteral("edit page, load %1").arg(BenchKit::CaseName(args.which));
     BenchKit::Report(title, QStringLiteral("7zz l"), againstList);
-    BenchKit::Report(title, QStringLiteral("7zz l beside 7zz x"), againstBoth);
+    BenchKit::Report(title, QStringLiteral("7zz l with the page's TZ"), againstSameEnvironment);
     return entries > 0 && rows > 0 ? 0 : 1;
 }

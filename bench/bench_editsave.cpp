@@ -1,16 +1,17 @@
-// Not a test: how long the edit page's save takes from pressing "save" to the
-// finished image, against xorriso run directly with the same arguments on the
-// same staged tree.
+// Not a test: the edit page from pressing "load" to the saved image on the
+// disk, with one file added, against xorriso alone making the same image:
+// "xorriso -indev A -outdev B -map FILE /FILE -boot_image any replay".
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_editsave [rounds] [MiB] [files]
 //
-// Builds an isohybrid image (isolinux's MBR, BIOS and UEFI entries) of 512 MiB
-// in 1,000 files by default below /tmp, loads it into the page, waits until it
-// is staged, then times both, each until its image is on the disk. Everything is removed at the
+// Builds an isohybrid image (isolinux's MBR and BIOS entry) of 512 MiB in
+// 1,000 files by default below /tmp ("1 100000" for 100,000 small files).
+// Reports the median ratio, the longest freeze, peak memory, and the most
+// disk the page used beyond the image it wrote (the free space of the
+// image's file system, sampled while it works). Everything is removed at the
 // end.
 #include "bench/BenchKit.h"
 #include "pages/edit/CPage4.h"
-#include "pages/edit/EditSave.h"
 #include "runtime/files/Paths.h"
 #include "runtime/tools/ToolPaths.h"
 #include "widgets/Prompter.h"
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -72,6 +74,14 @@ bool MakeSources(const QString& root, qint64 totalBytes, int files)
                        root + QStringLiteral("/isolinux/isolinux.bin"));
 }
 
+qint64 FreeBytes(const QString& path)
+{
+    struct statvfs fs = {};
+    if (::statvfs(QFile::encodeName(path).constData(), &fs) != 0)
+        return 0;
+    return qint64(fs.f_bavail) * qint64(fs.f_frsize);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -115,78 +125,100 @@ int main(int argc, char* argv[])
     }
     QDir(source).removeRecursively();
 
+    const QString added = base.filePath(QStringLiteral("added.bin"));
+    {
+        QFile file(added);
+        if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(1 << 20, 'a')) != (1 << 20))
+            return 1;
+    }
+
     BenchKit::Prompter user;
     Prompter::Install(&user);
-    CPage4 page;
-    page.InitializeUI();
     user.openFile = image;
-    page.OnLoadISO();
-    // Staged: the listing and the unpacking have ended.
-    while (page.IsListing() || page.IsUnpacking())
-        QTest::qWait(50);
-
+    user.picked = {added};
     const QString pageImage = base.filePath(QStringLiteral("page.iso"));
     const QString directImage = base.filePath(QStringLiteral("direct.iso"));
-    QList<double> saves;
-    QList<double> direct;
-    // From pressing save to the image on the disk; -1 when it failed.
-    const auto timeSave = [&]() {
+    QList<BenchKit::Round> rounds_;
+    qint64 mostExtra = 0;
+    // Load, add, save; -1 when it failed. Free space is sampled on every turn
+    // of the event loop: what the page holds beyond the image it writes.
+    const auto timePage = [&](BenchKit::Round* round) {
         QFile::remove(pageImage);
         user.saveAs = pageImage;
         user.messages.clear();
         ::sync();
+        const qint64 freeBefore = FreeBytes(base.path());
+        qint64 leastFree = freeBefore;
+        const double cpu = BenchKit::SelfCpuMs() + BenchKit::ChildrenCpuMs();
+        CPage4 page;
+        page.InitializeUI();
+        page.show();
+        BenchKit::Settle();
         QElapsedTimer timer;
         timer.start();
-        page.OnSave();
-        while (page.IsSaving())
-            QTest::qWait(5);
+        const BenchKit::LoopRun load = BenchKit::RunUntil(
+            [&page]() { page.OnLoadISO(); },
+            [&]() {
+                leastFree = std::min(leastFree, FreeBytes(base.path()));
+                return !page.IsListing() && !page.IsUnpacking() && page.CurrentItem();
+            });
+        page.OnAdd();
+        const BenchKit::LoopRun save =
+            BenchKit::RunUntil([&page]() { page.OnSave(); },
+                               [&]() {
+                                   leastFree = std::min(leastFree, FreeBytes(base.path()));
+                                   return !page.IsSaving();
+                               });
         ::sync();
         const double ms = timer.nsecsElapsed() / 1e6;
-        return user.messages.join(' ').contains(QStringLiteral("successfully")) ? ms : -1;
+        round->pageCpuMs = BenchKit::SelfCpuMs() + BenchKit::ChildrenCpuMs() - cpu;
+        round->freezeMs = std::max(load.maxFreezeMs, save.maxFreezeMs);
+        const qint64 extra = freeBefore - leastFree - QFileInfo(pageImage).size();
+        mostExtra = std::max(mostExtra, extra);
+        const bool saved = load.ms >= 0 && save.ms >= 0 &&
+                           user.messages.join(' ').contains(QStringLiteral("successfully"));
+        return saved ? ms : -1;
     };
-    const auto timeDirect = [&]() {
+    const auto timeDirect = [&](BenchKit::Round* round) {
         QFile::remove(directImage);
-        const QStringList arguments =
-            EditSave::Command(page.SaveBootArguments(), true, directImage, page.StagingPath());
         ::sync();
+        const double cpu = BenchKit::ChildrenCpuMs();
         QElapsedTimer timer;
         timer.start();
-        const bool ok = Run(ToolPaths::Resolve(ToolPaths::Xorriso), arguments);
+        const bool ok =
+            Run(ToolPaths::Resolve(ToolPaths::Xorriso),
+                {"-no_rc", "-indev", "stdio:" + image, "-outdev", "stdio:" + directImage, "-map",
+                 added, "/added.bin", "-boot_image", "any", "replay", "-commit"});
         ::sync();
+        round->toolCpuMs = BenchKit::ChildrenCpuMs() - cpu;
         return ok ? timer.nsecsElapsed() / 1e6 : -1;
     };
-    for (int round = 1; round <= rounds; ++round) {
+    for (int r = 1; r <= rounds; ++r) {
+        BenchKit::Round round;
         // Each goes first in every other round: neither pays for the other's writes.
-        double s = -1;
-        double d = -1;
-        if (round % 2) {
-            s = timeSave();
-            d = timeDirect();
+        if (r % 2) {
+            round.pageMs = timePage(&round);
+            round.toolMs = timeDirect(&round);
         } else {
-            d = timeDirect();
-            s = timeSave();
+            round.toolMs = timeDirect(&round);
+            round.pageMs = timePage(&round);
         }
-        if (s < 0 || d < 0) {
+        if (round.pageMs < 0 || round.toolMs < 0) {
             BenchKit::Print(
-                QStringLiteral("round %1 failed: %2").arg(round).arg(user.messages.join(" | ")));
+                QStringLiteral("round %1 failed: %2").arg(r).arg(user.messages.join(" | ")));
             return 1;
         }
-        saves << s;
-        direct << d;
-        BenchKit::Print(QStringLiteral("round %1: save %2 ms, xorriso alone %3 ms (%4 MiB image)")
-                            .arg(round)
-                            .arg(s, 0, 'f', 0)
-                            .arg(d, 0, 'f', 0)
-                            .arg(QFileInfo(pageImage).size() >> 20));
+        rounds_ << round;
     }
-    const double ms = BenchKit::Median(saves);
-    const double alone = BenchKit::Median(direct);
-    BenchKit::Print(
-        QStringLiteral("median of %1: save %2 ms, xorriso alone %3 ms, overhead %4 ms (%5%)")
-            .arg(rounds)
-            .arg(ms, 0, 'f', 0)
-            .arg(alone, 0, 'f', 0)
-            .arg(ms - alone, 0, 'f', 0)
-            .arg(alone > 0 ? (ms - alone) * 100 / alone : 0, 0, 'f', 1));
+    Prompter::Install(nullptr);
+    BenchKit::Print(QStringLiteral("images: page %1 MiB, xorriso alone %2 MiB; the page's most "
+                                   "disk beyond its image: %3 MiB")
+                        .arg(QFileInfo(pageImage).size() >> 20)
+                        .arg(QFileInfo(directImage).size() >> 20)
+                        .arg(std::max<qint64>(0, mostExtra) >> 20));
+    BenchKit::Report(QStringLiteral("edit page, load + add one file + save (%1 MiB in %2 files)")
+                         .arg(mib)
+                         .arg(files),
+                     QStringLiteral("xorriso -indev -outdev -map -boot_image any replay"), rounds_);
     return 0;
 }

@@ -24,4 +24,5 @@ done
 "$dir/bench/bench_create" "$rounds" || status=1
 "$dir/bench/bench_create" add "$rounds" || status=1
 "$dir/bench/bench_editsave" "$rounds" || status=1
+"$dir/bench/bench_editsave" "$rounds" 1 100000 || status=1
 exit $status

@@ -79,10 +79,13 @@ QStringList EditSave::ImageCommand(const QString& imagePath, const QStringList& 
             << QStringLiteral("-as") << QStringLiteral("mkisofs");
     command += bootArguments;
     command << QStringLiteral("--");
-    // Level 3: files of 4 GiB or more in several extents, as the load kept them.
+    // Level 3: files of 4 GiB or more in several extents, as the load kept
+    // them. The image starts at block 0 as the loaded one did: without
+    // no_emul_toc xorriso puts it at block 32 on a new file, which moves every
+    // boot address and breaks GRUB's hybrid partition tables.
     command << QStringLiteral("-compliance")
-            << (joliet ? QStringLiteral("iso_9660_level=3:joliet_long_names")
-                       : QStringLiteral("iso_9660_level=3"))
+            << (joliet ? QStringLiteral("iso_9660_level=3:no_emul_toc:joliet_long_names")
+                       : QStringLiteral("iso_9660_level=3:no_emul_toc"))
             << QStringLiteral("-joliet") << (joliet ? QStringLiteral("on") : QStringLiteral("off"))
             << QStringLiteral("-rockridge")
             << QStringLiteral("on")
