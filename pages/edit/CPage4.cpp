@@ -261,6 +261,8 @@ void CPage4::OnLoadISO()
     const int load = ++m_load;
     QPointer<CPage4> self(this);
     m_reading = true;
+    // 7-Zip lists meanwhile; its lines wait until the names are known.
+    m_listing.Start(m_imagePath, true);
     const ImageTrees trees = CallAside<ImageTrees>([imagePath]() { return ReadTrees(imagePath); });
     if (!self)
         return;
@@ -271,7 +273,6 @@ void CPage4::OnLoadISO()
     m_plan = trees.plan;
     m_rockRidgeNames = trees.rockRidgeNames;
     const Iso9660Reader::Volume& volume = trees.volume;
-    m_listing.Start(m_imagePath);
     m_joliet = volume.joliet;
     m_volumeId = volume.volumeId;
     const QFileInfo loaded(m_imagePath);
@@ -287,6 +288,7 @@ void CPage4::OnLoadISO()
     m_backslashNames = trees.backslashNames;
     m_leftOut.clear();
     m_unsafeFolders = trees.unsafeFolders;
+    m_listing.Release();
     // Changes to the image before are void.
     m_heldTasks.clear();
     m_changes.Clear();
@@ -476,8 +478,9 @@ void CPage4::done(int result)
     if (isVisible() || m_saver.IsRunning() || m_wait.IsWaiting())
         return;
     m_unpack.Abandon();
-    // A load still reading its image's trees ends there.
+    // A load still reading its image's trees ends there, its listing too.
     ++m_load;
+    m_listing.Abandon();
     m_heldTasks.clear();
     m_changes.Clear();
     m_volume = {};

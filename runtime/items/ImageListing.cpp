@@ -5,30 +5,55 @@
 #include "runtime/tools/CRunCommandThread.h"
 #include "runtime/tools/ToolPaths.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QTimer>
 
-ImageListing::ImageListing(ItemTree& tree, QObject* parent) : QObject(parent), m_tree(tree) {}
+namespace {
+
+// Work for the window's thread in one piece, well below a visible stall.
+constexpr qint64 kSliceNs = 8 * 1000 * 1000;
+
+} // namespace
+
+ImageListing::ImageListing(ItemTree& tree, QObject* parent)
+    : QObject(parent), m_tree(tree), m_drain(new QTimer(this))
+{
+    m_drain->setSingleShot(true);
+    m_drain->setInterval(0);
+    connect(m_drain, &QTimer::timeout, this, &ImageListing::Drain);
+}
 
 ImageListing::~ImageListing() = default;
 
-void ImageListing::Start(const QString& imagePath)
+void ImageListing::Start(const QString& imagePath, bool held)
 {
     m_imagePath = imagePath;
     m_retired.Add(std::move(m_runner));
     m_runner = std::make_unique<CRunCommandThread>();
     // Lines of an earlier run still queued must not reach this listing.
     const int run = ++m_run;
-    // One queued event per batch of lines; the page still gets them one by one.
+    m_queue.clear();
+    m_next = 0;
+    m_finishQueued = false;
+    m_held = held;
+    m_drain->stop();
+    // One queued event per batch of lines; the page still gets them one by one,
+    // in slices (Drain).
     connect(m_runner.get(), &CRunCommandThread::standoutputlines, this,
             [this, run](const QStringList& lines) {
-                for (const QString& line : lines) {
-                    if (run != m_run)
-                        return;
-                    emit standoutputline(line);
-                }
+                if (run != m_run)
+                    return;
+                m_queue += lines;
+                if (!m_held && !m_drain->isActive())
+                    m_drain->start();
             });
     connect(m_runner.get(), &CRunCommandThread::sigfinished, this, [this, run]() {
-        if (run == m_run)
+        if (run != m_run)
+            return;
+        if (m_held || m_next < m_queue.size())
+            m_finishQueued = true;
+        else
             OnRunFinished();
     });
     const QFileInfo image(imagePath);
@@ -102,6 +127,55 @@ QString ImageListing::FailureText() const
         return QStringLiteral("The image could not be read: 7-Zip could not be started.");
     return QStringLiteral("The image could not be read: %1 is not an ISO image, or it is damaged.")
         .arg(QFileInfo(m_imagePath).fileName());
+}
+
+void ImageListing::Release()
+{
+    if (!m_held)
+        return;
+    m_held = false;
+    m_drain->start();
+}
+
+void ImageListing::Abandon()
+{
+    ++m_run;
+    m_drain->stop();
+    m_queue.clear();
+    m_next = 0;
+    m_held = false;
+    m_finishQueued = false;
+    if (m_runner) {
+        m_runner->terminate();
+        m_retired.Add(std::move(m_runner));
+    }
+}
+
+void ImageListing::Drain()
+{
+    if (m_held)
+        return;
+    const int run = m_run;
+    QElapsedTimer slice;
+    slice.start();
+    while (m_next < m_queue.size()) {
+        emit standoutputline(m_queue.at(m_next++));
+        // The page may have started another listing meanwhile.
+        if (run != m_run)
+            return;
+        if ((m_next & 63) == 0 && slice.nsecsElapsed() >= kSliceNs)
+            break;
+    }
+    if (m_next < m_queue.size()) {
+        m_drain->start();
+        return;
+    }
+    m_queue.clear();
+    m_next = 0;
+    if (m_finishQueued) {
+        m_finishQueued = false;
+        OnRunFinished();
+    }
 }
 
 void ImageListing::OnRunFinished()

@@ -15,6 +15,7 @@
 
 class CRunCommandThread;
 class ItemTree;
+class QTimer;
 
 // 7-Zip's listing of an image read into a page's item tree: the load of the
 // extract and edit pages. The page connects standoutputline() to its
@@ -35,7 +36,12 @@ public:
 
     // Empties the tree, names its root after the image's file and starts "7z l"
     // on it. Lines and the end of an earlier listing are not passed on any more.
-    void Start(const QString& imagePath);
+    // held: lines and the end wait for Release(), so 7-Zip can list while
+    // the page still reads what it needs to take them.
+    void Start(const QString& imagePath, bool held = false);
+    void Release();
+    // Ends a listing without passing on anything more: the page has closed.
+    void Abandon();
     // One line of the listing: the entries between the two separators go into
     // the tree. True for the closing separator: the tree is complete.
     bool TakeLine(const QString& line);
@@ -63,6 +69,10 @@ signals:
 private:
     void OnRunFinished();
     void InsertPending();
+    // Hands queued lines on for a few milliseconds, then lets the event loop
+    // turn: 7-Zip lists faster than the tree fills, and queued batches would
+    // otherwise all be delivered in one turn.
+    void Drain();
 
     ItemTree& m_tree;
     Take m_take;
@@ -78,4 +88,9 @@ private:
     Item m_pending;
     bool m_hasPending = false;
     QSet<QString> m_duplicates;
+    QStringList m_queue;
+    qsizetype m_next = 0;        // the first line of m_queue not handed on
+    bool m_finishQueued = false; // the run ended; sigfinished() after the queue
+    bool m_held = false;
+    QTimer* m_drain = nullptr;
 };

@@ -920,8 +920,8 @@ private slots:
         QCOMPARE(page.CurrentItem()->children.size(), 1);
     }
 
-    // The image's trees are read with the event loop running; a page closed
-    // meanwhile starts neither the listing nor the unpacking afterwards.
+    // The image's trees are read with the event loop running (7-Zip lists
+    // meanwhile); a page closed then ends its listing and unpacks nothing.
     void closedWhileTheTreesAreReadStartsNothing()
     {
         const QString source = m_env->Scratch() + QStringLiteral("/many");
@@ -942,7 +942,7 @@ private slots:
         bool loadOffered = true;
         QTimer::singleShot(0, &page, [&]() {
             ranDuringLoad = loading;
-            startedEarly = page.IsListing() || page.IsUnpacking();
+            startedEarly = page.IsUnpacking();
             loadOffered = Button(page, "loadiso")->isEnabled() || Button(page, "back")->isEnabled();
             page.close();
         });
