@@ -12,8 +12,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTableWidget>
 #include <QTemporaryDir>
+
+#include <memory>
 
 namespace {
 
@@ -51,6 +54,7 @@ int main(int argc, char* argv[])
 
     QList<BenchKit::Round> againstList;
     QList<BenchKit::Round> againstBoth;
+    double closeMs = 0; // the page's close, all on the window's thread
     int entries = 0;
     int rows = 0;
     for (int r = 0; r < args.rounds; ++r) {
@@ -63,7 +67,8 @@ int main(int argc, char* argv[])
         const double bothCpu = BenchKit::ChildrenCpuMs() - cpu;
         QDir(unpacked).removeRecursively();
         {
-            CPage4 page;
+            auto owned = std::make_unique<CPage4>();
+            CPage4& page = *owned;
             page.InitializeUI();
             page.show();
             BenchKit::Settle();
@@ -84,6 +89,11 @@ int main(int argc, char* argv[])
             entries = CountEntries(page.Tree().root);
             if (auto* table = page.findChild<QTableWidget*>(QStringLiteral("list")))
                 rows = table->rowCount();
+            QElapsedTimer closing;
+            closing.start();
+            page.close();
+            owned.reset();
+            closeMs = std::max(closeMs, closing.nsecsElapsed() / 1e6);
         }
         QDir(data).removeRecursively();
         againstList << round;
@@ -100,5 +110,6 @@ int main(int argc, char* argv[])
     const QString title = QStringLiteral("edit page, load %1").arg(BenchKit::CaseName(args.which));
     BenchKit::Report(title, QStringLiteral("7zz l"), againstList);
     BenchKit::Report(title, QStringLiteral("7zz l beside 7zz x"), againstBoth);
+    BenchKit::Print(QStringLiteral("closing the page: longest %1 ms").arg(closeMs, 0, 'f', 0));
     return entries > 0 && rows > 0 ? 0 : 1;
 }
