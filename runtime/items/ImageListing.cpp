@@ -5,9 +5,23 @@
 #include "runtime/tools/CRunCommandThread.h"
 #include "runtime/tools/ToolPaths.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QTimer>
 
-ImageListing::ImageListing(ItemTree& tree, QObject* parent) : QObject(parent), m_tree(tree) {}
+namespace {
+
+// Time one slice of lines may take on the window's thread.
+constexpr qint64 kSliceNs = 8 * 1000 * 1000;
+
+} // namespace
+
+ImageListing::ImageListing(ItemTree& tree, QObject* parent)
+    : QObject(parent), m_tree(tree), m_passOn(new QTimer(this))
+{
+    m_passOn->setInterval(0);
+    connect(m_passOn, &QTimer::timeout, this, &ImageListing::PassOn);
+}
 
 ImageListing::~ImageListing() = default;
 
@@ -18,18 +32,23 @@ void ImageListing::Start(const QString& imagePath)
     m_runner = std::make_unique<CRunCommandThread>();
     // Lines of an earlier run still queued must not reach this listing.
     const int run = ++m_run;
-    // One queued event per batch of lines; the page still gets them one by one.
+    m_waiting.clear();
+    m_next = 0;
+    m_ended = false;
+    // One queued event per batch of lines, which only joins the waiting
+    // lines; the page still gets them one by one, from PassOn.
     connect(m_runner.get(), &CRunCommandThread::standoutputlines, this,
             [this, run](const QStringList& lines) {
-                for (const QString& line : lines) {
-                    if (run != m_run)
-                        return;
-                    emit standoutputline(line);
-                }
+                if (run != m_run)
+                    return;
+                m_waiting += lines;
+                m_passOn->start();
             });
     connect(m_runner.get(), &CRunCommandThread::sigfinished, this, [this, run]() {
-        if (run == m_run)
-            OnRunFinished();
+        if (run != m_run)
+            return;
+        m_ended = true;
+        m_passOn->start();
     });
     const QFileInfo image(imagePath);
     m_runner->SetCommand(ToolPaths::Resolve(ToolPaths::SevenZip),
@@ -43,6 +62,30 @@ void ImageListing::Start(const QString& imagePath)
     m_tree.Clear();
     m_tree.rootName = image.fileName();
     m_runner->Start(QThread::InheritPriority);
+}
+
+void ImageListing::PassOn()
+{
+    const int run = m_run;
+    QElapsedTimer clock;
+    clock.start();
+    int passed = 0;
+    while (m_next < m_waiting.size()) {
+        // The page may start another listing from a line's handler.
+        const QString line = m_waiting.at(m_next++);
+        emit standoutputline(line);
+        if (run != m_run)
+            return;
+        if (++passed % 32 == 0 && clock.nsecsElapsed() > kSliceNs)
+            return; // the timer turns again after the window's events
+    }
+    m_waiting.clear();
+    m_next = 0;
+    m_passOn->stop();
+    if (m_ended) {
+        m_ended = false;
+        OnRunFinished();
+    }
 }
 
 bool ImageListing::TakeLine(const QString& line)
