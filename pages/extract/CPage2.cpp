@@ -429,7 +429,8 @@ void CPage2::OnExtract()
     m_destination = dest;
     m_staging = staging;
     m_plan = plan;
-    const ExtractCommand command(m_imagePath, staging, QString(), plan.InImagePaths(), true);
+    const ExtractCommand command(m_imagePath, staging, QString(), plan.NamedPaths(m_itemTree),
+                                 true);
 
     if (m_extractRunner) {
         m_extractRunner->terminate();
