@@ -275,6 +275,12 @@ void CPage2::SetTicked(Item* item, bool ticked)
         m_tickedEntries -= tick.entries;
         m_tickedBytes -= tick.bytes;
     }
+    if (!m_tickingAll)
+        ShowTickedText();
+}
+
+void CPage2::ShowTickedText()
+{
     if (m_tickedLabel) {
         m_tickedLabel->setText(TickedText());
         m_tickedLabel->setVisible(!m_ticks.isEmpty());
@@ -361,7 +367,11 @@ void CPage2::OnListViewClicked(QTableWidgetItem* cell)
 
 void CPage2::slotSelectAll(bool checked)
 {
+    // Every row of a big folder: the text is set once, not once per row.
+    m_tickingAll = true;
     m_browser.SetAllTicked(checked);
+    m_tickingAll = false;
+    ShowTickedText();
 }
 
 void CPage2::OnListContextMenuRequest(QPoint)
