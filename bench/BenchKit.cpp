@@ -37,6 +37,8 @@ Shape ShapeOf(Case which, int entries)
         return {0, entries > 0 ? entries : 50000, 0, false};
     case Case::Data:
         return {100, entries > 0 ? std::max(1, entries / 100 - 1) : 999, 100, false};
+    case Case::DataOneFolder:
+        return {0, entries > 0 ? entries : 50000, 100, false};
     }
     return {};
 }
@@ -95,18 +97,21 @@ QString CaseName(Case which)
         return QStringLiteral("empty-one-folder");
     case Case::Data:
         return QStringLiteral("data");
+    case Case::DataOneFolder:
+        return QStringLiteral("data-one-folder");
     }
     return {};
 }
 
 QStringList CaseNames()
 {
-    return {CaseName(Case::EmptyFolders), CaseName(Case::EmptyOneFolder), CaseName(Case::Data)};
+    return {CaseName(Case::EmptyFolders), CaseName(Case::EmptyOneFolder), CaseName(Case::Data),
+            CaseName(Case::DataOneFolder)};
 }
 
 bool ParseCase(const QString& name, Case* which)
 {
-    for (Case c : {Case::EmptyFolders, Case::EmptyOneFolder, Case::Data}) {
+    for (Case c : {Case::EmptyFolders, Case::EmptyOneFolder, Case::Data, Case::DataOneFolder}) {
         if (CaseName(c) == name) {
             *which = c;
             return true;

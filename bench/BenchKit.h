@@ -23,9 +23,10 @@ enum class Case
     EmptyFolders,   // 100 folders x 1,000 empty files (xorriso, Rock Ridge + Joliet)
     EmptyOneFolder, // 50,000 empty files in one folder (genisoimage, Rock Ridge + Joliet)
     Data,           // 100 folders x 999 files of 100 bytes: 100,000 entries (genisoimage)
+    DataOneFolder,  // 50,000 files of 100 bytes in one folder (genisoimage, Rock Ridge + Joliet)
 };
 
-// "empty-folders", "empty-one-folder", "data".
+// "empty-folders", "empty-one-folder", "data", "data-one-folder".
 QString CaseName(Case which);
 bool ParseCase(const QString& name, Case* which);
 QStringList CaseNames();
@@ -90,8 +91,9 @@ class Prompter final : public IPrompter
 public:
     QString openFile;
     QString saveAs;
-    QStringList folders; // what the folder picker answers
-    QStringList picked;  // what the file-and-folder picker answers
+    QStringList folders;   // what the folder picker answers
+    QString openDirectory; // what the folder dialog answers
+    QStringList picked;    // what the file-and-folder picker answers
     QStringList messages;
 
     void Message(const QString& text) override { messages << text; }
@@ -106,7 +108,7 @@ public:
     bool AskName(const QString&, QString*) override { return false; }
     QString OpenFile(QWidget*, const QString&) override { return openFile; }
     QStringList OpenFiles(QWidget*) override { return {}; }
-    QString OpenDirectory(QWidget*) override { return {}; }
+    QString OpenDirectory(QWidget*) override { return openDirectory; }
     QString SaveFile(QWidget*, const QString&) override { return saveAs; }
     QStringList PickFolders(QWidget*) override { return folders; }
     QStringList PickFilesAndFolders(QWidget*) override { return picked; }

@@ -14,8 +14,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTableWidget>
 #include <QTemporaryDir>
+
+#include <memory>
 
 namespace {
 
@@ -50,6 +53,7 @@ int main(int argc, char* argv[])
 
     QList<BenchKit::Round> againstList;
     QList<BenchKit::Round> againstSameEnvironment;
+    double closeMs = 0; // the page's close, all on the window's thread
     int entries = 0;
     int rows = 0;
     for (int r = 0; r < args.rounds; ++r) {
@@ -62,7 +66,8 @@ int main(int argc, char* argv[])
             BenchKit::ToolMs(sevenZip, list, ImageListing::Environment());
         const double sameEnvironmentCpu = BenchKit::ChildrenCpuMs() - cpu;
         {
-            CPage4 page;
+            auto owned = std::make_unique<CPage4>();
+            CPage4& page = *owned;
             page.InitializeUI();
             page.show();
             BenchKit::Settle();
@@ -87,6 +92,11 @@ int main(int argc, char* argv[])
             entries = CountEntries(page.Tree().root);
             if (auto* table = page.findChild<QTableWidget*>(QStringLiteral("list")))
                 rows = table->rowCount();
+            QElapsedTimer closing;
+            closing.start();
+            page.close();
+            owned.reset();
+            closeMs = std::max(closeMs, closing.nsecsElapsed() / 1e6);
         }
         QDir(data).removeRecursively();
         againstList << round;
@@ -103,5 +113,6 @@ int main(int argc, char* argv[])
     const QString title = QStringLiteral("edit page, load %1").arg(BenchKit::CaseName(args.which));
     BenchKit::Report(title, QStringLiteral("7zz l"), againstList);
     BenchKit::Report(title, QStringLiteral("7zz l with the page's TZ"), againstSameEnvironment);
+    BenchKit::Print(QStringLiteral("closing the page: longest %1 ms").arg(closeMs, 0, 'f', 0));
     return entries > 0 && rows > 0 ? 0 : 1;
 }

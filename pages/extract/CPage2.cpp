@@ -275,6 +275,12 @@ void CPage2::SetTicked(Item* item, bool ticked)
         m_tickedEntries -= tick.entries;
         m_tickedBytes -= tick.bytes;
     }
+    if (!m_tickingAll)
+        ShowTickedText();
+}
+
+void CPage2::ShowTickedText()
+{
     if (m_tickedLabel) {
         m_tickedLabel->setText(TickedText());
         m_tickedLabel->setVisible(!m_ticks.isEmpty());
@@ -361,7 +367,11 @@ void CPage2::OnListViewClicked(QTableWidgetItem* cell)
 
 void CPage2::slotSelectAll(bool checked)
 {
+    // Every row of a big folder: the text is set once, not once per row.
+    m_tickingAll = true;
     m_browser.SetAllTicked(checked);
+    m_tickingAll = false;
+    ShowTickedText();
 }
 
 void CPage2::OnListContextMenuRequest(QPoint)
@@ -389,7 +399,15 @@ void CPage2::OnExtract()
     if (dest.isEmpty())
         return;
 
-    ExtractPlan plan(ticked, dest, m_listing.Duplicates());
+    // Looking at the destination for each of many ticked entries takes a
+    // while: off the window's thread, with the page closed to input meanwhile.
+    const QSet<QString> duplicates = m_listing.Duplicates();
+    setEnabled(false);
+    Util::BeginWaitCursor();
+    const ExtractPlan plan = CallAside<ExtractPlan>(
+        [&ticked, &dest, &duplicates]() { return ExtractPlan(ticked, dest, duplicates); });
+    Util::EndWaitCursor();
+    setEnabled(true);
     if (!plan.Refused().isEmpty()) {
         ShowMessage(QStringLiteral("These entries are not extracted: their names in the image "
                                    "would lead outside the destination folder: %1.")
@@ -429,7 +447,8 @@ void CPage2::OnExtract()
     m_destination = dest;
     m_staging = staging;
     m_plan = plan;
-    const ExtractCommand command(m_imagePath, staging, QString(), plan.InImagePaths(), true);
+    const ExtractCommand command(m_imagePath, staging, QString(), plan.NamedPaths(m_itemTree),
+                                 true);
 
     if (m_extractRunner) {
         m_extractRunner->terminate();
@@ -496,11 +515,19 @@ void CPage2::OnExtractFinished()
         m_outcome.SetEnd(end.kind != RunOutcome::FailedToStart, end.kind == RunOutcome::Crashed,
                          end.exitCode);
     }
+    // The tool has ended: nothing is left to stop. Checking each of many
+    // entries takes a while, off the window's thread.
+    m_progress.DisableCancel();
     QStringList missing;
-    for (const ExtractPlan::Entry& entry : m_plan.Entries()) {
-        if (!EntryExists(m_staging + QLatin1Char('/') + ItemPathToDisk(entry.inImage)))
-            missing << ExtractPlan::Shown(entry.inImage);
-    }
+    const QString checked = m_staging;
+    const QList<ExtractPlan::Entry> planned = m_plan.Entries();
+    CallAside<bool>([&missing, &checked, &planned]() {
+        for (const ExtractPlan::Entry& entry : planned) {
+            if (!EntryExists(checked + QLatin1Char('/') + ItemPathToDisk(entry.inImage)))
+                missing << ExtractPlan::Shown(entry.inImage);
+        }
+        return true;
+    });
     if (!m_outcome.Failed())
         m_outcome.SetMissing(missing);
     const QString dest = m_destination;
@@ -515,7 +542,6 @@ void CPage2::OnExtractFinished()
 
     // Reading the image's links and moving the entries in may take a while
     // for many entries: off the window's thread, and no Stop halfway.
-    m_progress.DisableCancel();
     m_progress.SetText(QStringLiteral("Putting the files in place..."));
     ExtractLinks::Result links;
     ExtractPlacer placer(m_staging, dest,

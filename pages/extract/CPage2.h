@@ -81,6 +81,7 @@ private:
     void OnCellChanged(QTableWidgetItem* cell);
     void SetTicked(Item* item, bool ticked);
     void ForgetTicks();
+    void ShowTickedText();
     void ShowTicks();
     void EndRun();
     void OnStopped();
@@ -104,6 +105,7 @@ private:
     int m_tickedEntries = 0;
     qint64 m_tickedBytes = 0;
     bool m_filling = false;
+    bool m_tickingAll = false;
     QLabel* m_tickedLabel = nullptr;
     // The tick a row had before the clicks of a double-click toggled it:
     // opening a folder gives it back.

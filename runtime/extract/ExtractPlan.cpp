@@ -1,9 +1,11 @@
 #include "runtime/extract/ExtractPlan.h"
 
 #include "runtime/items/ItemPaths.h"
+#include "runtime/items/ItemTree.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 
 #include <sys/stat.h>
 
@@ -78,6 +80,41 @@ QStringList ExtractPlan::InImagePaths() const
     QStringList paths;
     for (const Entry& entry : m_entries)
         paths << entry.inImage;
+    return paths;
+}
+
+QStringList ExtractPlan::NamedPaths(ItemTree& tree) const
+{
+    // Entries per folder, counted only where the entry really is that
+    // folder's child.
+    QHash<QString, int> perFolder;
+    for (const Entry& entry : m_entries) {
+        const qsizetype cut = entry.inImage.lastIndexOf(QLatin1Char('\\'));
+        if (cut <= 0)
+            continue;
+        const QString parent = entry.inImage.left(cut);
+        const Item* folder = tree.Find(parent);
+        if (folder && folder->isDir && folder->children.Find(entry.inImage) == entry.item)
+            ++perFolder[parent];
+    }
+    QSet<QString> whole;
+    for (auto it = perFolder.cbegin(); it != perFolder.cend(); ++it) {
+        const Item* folder = tree.Find(it.key());
+        if (folder && folder->children.size() == it.value() && IsUsableItemPath(it.key()))
+            whole.insert(it.key());
+    }
+    QStringList paths;
+    QSet<QString> named;
+    for (const Entry& entry : m_entries) {
+        const qsizetype cut = entry.inImage.lastIndexOf(QLatin1Char('\\'));
+        const QString parent = cut > 0 ? entry.inImage.left(cut) : QString();
+        if (!whole.contains(parent)) {
+            paths << entry.inImage;
+        } else if (!named.contains(parent)) {
+            named.insert(parent);
+            paths << parent;
+        }
+    }
     return paths;
 }
 

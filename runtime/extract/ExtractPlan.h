@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+class ItemTree;
+
 // What one extraction takes out of the image and where each piece lands:
 // every ticked entry goes straight into the destination under its own name,
 // whatever folder of the image it was ticked in.
@@ -28,6 +30,11 @@ public:
 
     const QList<Entry>& Entries() const { return m_entries; }
     QStringList InImagePaths() const;
+    // The paths to name to 7-Zip for the entries: where they are every child
+    // of one folder of tree, the folder alone. 7-Zip then extracts the same
+    // entries below that folder, and matching fifty thousand names against
+    // every entry of the image would cost it many times the extraction.
+    QStringList NamedPaths(ItemTree& tree) const;
     // Ticked entries whose path inside the image could lead out of the
     // destination, named as the image has them ("/"-joined, never empty).
     const QStringList& Refused() const { return m_refused; }

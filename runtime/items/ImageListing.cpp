@@ -11,17 +11,16 @@
 
 namespace {
 
-// Work for the window's thread in one piece, well below a visible stall.
+// Time one slice of lines may take on the window's thread.
 constexpr qint64 kSliceNs = 8 * 1000 * 1000;
 
 } // namespace
 
 ImageListing::ImageListing(ItemTree& tree, QObject* parent)
-    : QObject(parent), m_tree(tree), m_drain(new QTimer(this))
+    : QObject(parent), m_tree(tree), m_passOn(new QTimer(this))
 {
-    m_drain->setSingleShot(true);
-    m_drain->setInterval(0);
-    connect(m_drain, &QTimer::timeout, this, &ImageListing::Drain);
+    m_passOn->setInterval(0);
+    connect(m_passOn, &QTimer::timeout, this, &ImageListing::PassOn);
 }
 
 ImageListing::~ImageListing() = default;
@@ -33,28 +32,27 @@ void ImageListing::Start(const QString& imagePath, bool held)
     m_runner = std::make_unique<CRunCommandThread>();
     // Lines of an earlier run still queued must not reach this listing.
     const int run = ++m_run;
-    m_queue.clear();
+    m_waiting.clear();
     m_next = 0;
-    m_finishQueued = false;
+    m_ended = false;
     m_held = held;
-    m_drain->stop();
-    // One queued event per batch of lines; the page still gets them one by one,
-    // in slices (Drain).
+    m_passOn->stop();
+    // One queued event per batch of lines, which only joins the waiting
+    // lines; the page still gets them one by one, from PassOn.
     connect(m_runner.get(), &CRunCommandThread::standoutputlines, this,
             [this, run](const QStringList& lines) {
                 if (run != m_run)
                     return;
-                m_queue += lines;
-                if (!m_held && !m_drain->isActive())
-                    m_drain->start();
+                m_waiting += lines;
+                if (!m_held)
+                    m_passOn->start();
             });
     connect(m_runner.get(), &CRunCommandThread::sigfinished, this, [this, run]() {
         if (run != m_run)
             return;
-        if (m_held || m_next < m_queue.size())
-            m_finishQueued = true;
-        else
-            OnRunFinished();
+        m_ended = true;
+        if (!m_held)
+            m_passOn->start();
     });
     const QFileInfo image(imagePath);
     m_runner->SetCommand(ToolPaths::Resolve(ToolPaths::SevenZip),
@@ -68,6 +66,52 @@ void ImageListing::Start(const QString& imagePath, bool held)
     m_tree.Clear();
     m_tree.rootName = image.fileName();
     m_runner->Start(QThread::InheritPriority);
+}
+
+void ImageListing::Release()
+{
+    if (!m_held)
+        return;
+    m_held = false;
+    m_passOn->start();
+}
+
+void ImageListing::Abandon()
+{
+    ++m_run;
+    m_passOn->stop();
+    m_waiting.clear();
+    m_next = 0;
+    m_held = false;
+    m_ended = false;
+    if (m_runner) {
+        m_runner->terminate();
+        m_retired.Add(std::move(m_runner));
+    }
+}
+
+void ImageListing::PassOn()
+{
+    const int run = m_run;
+    QElapsedTimer clock;
+    clock.start();
+    int passed = 0;
+    while (m_next < m_waiting.size()) {
+        // The page may start another listing from a line's handler.
+        const QString line = m_waiting.at(m_next++);
+        emit standoutputline(line);
+        if (run != m_run)
+            return;
+        if (++passed % 32 == 0 && clock.nsecsElapsed() > kSliceNs)
+            return; // the timer turns again after the window's events
+    }
+    m_waiting.clear();
+    m_next = 0;
+    m_passOn->stop();
+    if (m_ended) {
+        m_ended = false;
+        OnRunFinished();
+    }
 }
 
 bool ImageListing::TakeLine(const QString& line)
@@ -127,55 +171,6 @@ QString ImageListing::FailureText() const
         return QStringLiteral("The image could not be read: 7-Zip could not be started.");
     return QStringLiteral("The image could not be read: %1 is not an ISO image, or it is damaged.")
         .arg(QFileInfo(m_imagePath).fileName());
-}
-
-void ImageListing::Release()
-{
-    if (!m_held)
-        return;
-    m_held = false;
-    m_drain->start();
-}
-
-void ImageListing::Abandon()
-{
-    ++m_run;
-    m_drain->stop();
-    m_queue.clear();
-    m_next = 0;
-    m_held = false;
-    m_finishQueued = false;
-    if (m_runner) {
-        m_runner->terminate();
-        m_retired.Add(std::move(m_runner));
-    }
-}
-
-void ImageListing::Drain()
-{
-    if (m_held)
-        return;
-    const int run = m_run;
-    QElapsedTimer slice;
-    slice.start();
-    while (m_next < m_queue.size()) {
-        emit standoutputline(m_queue.at(m_next++));
-        // The page may have started another listing meanwhile.
-        if (run != m_run)
-            return;
-        if ((m_next & 63) == 0 && slice.nsecsElapsed() >= kSliceNs)
-            break;
-    }
-    if (m_next < m_queue.size()) {
-        m_drain->start();
-        return;
-    }
-    m_queue.clear();
-    m_next = 0;
-    if (m_finishQueued) {
-        m_finishQueued = false;
-        OnRunFinished();
-    }
 }
 
 void ImageListing::OnRunFinished()

@@ -8,6 +8,7 @@
 #include <QProcessEnvironment>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -20,7 +21,10 @@ class QTimer;
 // 7-Zip's listing of an image read into a page's item tree: the load of the
 // extract and edit pages. The page connects standoutputline() to its
 // OnLineOutput, which hands each line to TakeLine(), and sigfinished() to
-// what it does when the run has ended.
+// what it does when the run has ended. Lines are passed on in slices of a few
+// milliseconds between the window's other events: 7-Zip prints faster than
+// the tree grows, and the batches it leaves queued would otherwise be worked
+// through in one go.
 class ImageListing final : public QObject
 {
     Q_OBJECT
@@ -69,15 +73,19 @@ signals:
 private:
     void OnRunFinished();
     void InsertPending();
-    // Hands queued lines on for a few milliseconds, then lets the event loop
-    // turn: 7-Zip lists faster than the tree fills, and queued batches would
-    // otherwise all be delivered in one turn.
-    void Drain();
+    // Passes waiting lines on until the slice's time is used up; once none
+    // waits and the run has ended, reports the end.
+    void PassOn();
 
     ItemTree& m_tree;
     Take m_take;
     QString m_imagePath;
     std::unique_ptr<CRunCommandThread> m_runner;
+    QStringList m_waiting;      // lines of the current run not passed on yet
+    qsizetype m_next = 0;       // the first of them
+    bool m_ended = false;       // the runner has reported the end
+    bool m_held = false;        // Release() has not come yet
+    QTimer* m_passOn = nullptr; // turns PassOn between events
     RetiredRunners m_retired;
     RunOutcome m_outcome;
     int m_run = 0;           // which run may deliver lines
@@ -88,9 +96,4 @@ private:
     Item m_pending;
     bool m_hasPending = false;
     QSet<QString> m_duplicates;
-    QStringList m_queue;
-    qsizetype m_next = 0;        // the first line of m_queue not handed on
-    bool m_finishQueued = false; // the run ended; sigfinished() after the queue
-    bool m_held = false;
-    QTimer* m_drain = nullptr;
 };

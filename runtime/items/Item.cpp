@@ -87,6 +87,14 @@ void ItemChildren::Clear()
     m_items.clear();
 }
 
+ItemChildren::Storage ItemChildren::TakeAll()
+{
+    m_index.clear();
+    Storage taken;
+    taken.swap(m_items);
+    return taken;
+}
+
 void ItemChildren::Reindex()
 {
     m_index.clear();

@@ -44,6 +44,8 @@ public:
     // entry keeps its place); null when none has it.
     Item* Replace(const QString& path, const Item& item);
     void Clear();
+    // Empties the list and hands its entries over, without freeing them.
+    Storage TakeAll();
 
 private:
     void Reindex();

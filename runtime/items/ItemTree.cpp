@@ -1,5 +1,7 @@
 #include "runtime/items/ItemTree.h"
 
+#include "runtime/items/ItemDisposal.h"
+
 #include <QFileInfo>
 
 namespace {
@@ -48,6 +50,15 @@ qint64 SizeOf(const Item& item)
 
 ItemTree::ItemTree() = default;
 
+ItemTree::~ItemTree()
+{
+    if (!root.children.isEmpty())
+        ItemDisposal::Dispose(std::move(root.children));
+}
+
+ItemTree::ItemTree(const ItemTree& other) = default;
+ItemTree& ItemTree::operator=(const ItemTree& other) = default;
+
 void ItemTree::Clear()
 {
     rootName = QLatin1String("");
@@ -57,6 +68,8 @@ void ItemTree::Clear()
     root.size.clear();
     root.time.clear();
     root.isDir = true;
+    if (!root.children.isEmpty())
+        ItemDisposal::Dispose(std::move(root.children));
     root.children.Clear();
 }
 

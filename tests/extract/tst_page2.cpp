@@ -573,6 +573,24 @@ private slots:
                  QString());
     }
 
+    // Every row of a folder but one: only the ticked rows come out (every
+    // row ticked is extractTwoLevelsDown).
+    void extractAllButOneRowOfAFolder()
+    {
+        ScriptedPrompter user;
+        auto page = MakePage();
+        QVERIFY(Load(*page, user, m_image));
+        QTableWidget* table = Table(*page);
+        QVERIFY(OpenFolder(table, QStringLiteral("boot")));
+        QVERIFY(OpenFolder(table, QStringLiteral("grub")));
+        QVERIFY(Tick(table, QStringLiteral("i386-pc")));
+        const QString dest = m_env->Scratch() + QStringLiteral("/out");
+        QVERIFY(Extract(*page, user, dest));
+        QVERIFY(OneSuccess(user.Texts(), 3, dest));
+        QCOMPARE(IsoFixture::TreeEntries(dest),
+                 QStringList({"i386-pc/", "i386-pc/empty/", "i386-pc/normal.mod"}));
+    }
+
     // What the destination holds before and after an extraction, what the
     // user is asked and what the user is told. Files are given as their
     // bytes; "->x" is a link to x.

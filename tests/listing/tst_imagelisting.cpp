@@ -135,6 +135,26 @@ private slots:
         Dump(tree.root, got);
         QCOMPARE(got, want);
         QCOMPARE(tree.rootName, QStringLiteral("many.iso"));
+
+        // Opened again from inside a line's handler: the rest of the first
+        // run's lines and its end never come, the second run gives the tree.
+        ItemTree again;
+        ImageListing restarted(again);
+        int seen = 0;
+        connect(&restarted, &ImageListing::standoutputline, this, [&](const QString& line) {
+            if (++seen == 100)
+                restarted.Start(m_image);
+            restarted.TakeLine(line);
+        });
+        QSignalSpy ended(&restarted, &ImageListing::sigfinished);
+        restarted.Start(m_image);
+        QVERIFY(ended.wait(60000));
+        QVERIFY(restarted.IsComplete());
+        QTest::qWait(50);
+        QCOMPARE(ended.count(), 1);
+        got.clear();
+        Dump(again.root, got);
+        QCOMPARE(got, want);
     }
 };
 

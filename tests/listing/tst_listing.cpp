@@ -1,11 +1,14 @@
 #include "runtime/items/ImageListing.h"
 #include "runtime/items/Item.h"
+#include "runtime/items/ItemDisposal.h"
 #include "runtime/items/ItemPaths.h"
 #include "runtime/items/ItemTree.h"
 #include "runtime/items/ListingParser.h"
 #include "runtime/tools/LineSplitter.h"
 
 #include <QBuffer>
+
+#include <thread>
 
 #include <QTest>
 
@@ -301,6 +304,40 @@ private slots:
         QVERIFY(b->children.Find(QStringLiteral("a\\b\\c")));
         QVERIFY(!tree.Find(QStringLiteral("a")));
         QCOMPARE(tree.root.children.size(), 0);
+    }
+
+    // A cleared or destroyed tree is empty and usable at once; its entries
+    // are freed in slices while events run.
+    void entriesFreedLater()
+    {
+        QStringList lines{QStringLiteral("-------------------")};
+        for (int i = 0; i < 20000; ++i)
+            lines << FileLine(QStringLiteral("d%1/f%2").arg(i % 7).arg(i));
+        ItemTree tree;
+        Feed(tree, lines);
+        tree.rootName = QStringLiteral("a.iso");
+        tree.Clear();
+        QVERIFY(tree.root.children.isEmpty());
+        QVERIFY(tree.rootName.isEmpty());
+        QVERIFY(!tree.Find(QStringLiteral("d1\\f1")));
+        Feed(tree, {FileLine("d1/f1")});
+        QCOMPARE(Dump(tree), QStringList({"d1|D||", "d1\\f1|F|3|2024-05-01 10:20:30"}));
+        {
+            ItemTree gone;
+            Feed(gone, lines);
+        }
+        QVERIFY(ItemDisposal::Pending() > 0);
+        QTRY_COMPARE(ItemDisposal::Pending(), 0);
+        // Off the application's thread nothing waits.
+        std::thread([&lines]() {
+            ItemTree elsewhere;
+            Feed(elsewhere, lines);
+        }).join();
+        QCOMPARE(ItemDisposal::Pending(), 0);
+        tree.Clear();
+        QCOMPARE(ItemDisposal::Pending(), 1);
+        ItemDisposal::Flush();
+        QCOMPARE(ItemDisposal::Pending(), 0);
     }
 
     void totalSize()
