@@ -9,6 +9,7 @@
 // folder: the folder's own row is ticked at the top level.
 #include "bench/BenchKit.h"
 #include "pages/extract/CPage2.h"
+#include "pages/shared/TableFill.h"
 #include "runtime/tools/ToolPaths.h"
 #include "widgets/Prompter.h"
 
@@ -96,9 +97,9 @@ int main(int argc, char* argv[])
         // Ticking is the user's part, measured for its freeze only.
         if (mode == QLatin1String("rows")) {
             table->setCurrentCell(0, 0);
-            const BenchKit::LoopRun open =
-                BenchKit::RunUntil([&page]() { page->OnListViewDoubleClicked(); },
-                                   [table]() { return table->rowCount() > 1; }, 60000);
+            const BenchKit::LoopRun open = BenchKit::RunUntil(
+                [&page]() { page->OnListViewDoubleClicked(); },
+                [table]() { return table->rowCount() > 1 && !TableFill::IsFilling(table); }, 60000);
             openFreeze = std::max(openFreeze, open.maxFreezeMs);
             const BenchKit::LoopRun tick =
                 BenchKit::RunUntil([&page]() { page->slotSelectAll(true); }, []() { return true; });

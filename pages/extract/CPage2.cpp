@@ -235,17 +235,23 @@ void CPage2::OnListingRunFinished()
 
 void CPage2::RefreshListView()
 {
+    // The rows a fill makes, at once or later in slices, take their ticks
+    // without counting as the user's clicks.
     m_filling = true;
-    m_browser.FillTable();
-    ShowTicks();
+    m_browser.FillTable({}, [this](int first, int last) {
+        const bool filling = m_filling;
+        m_filling = true;
+        ShowTicks(first, last);
+        m_filling = filling;
+    });
     m_filling = false;
 }
 
-void CPage2::ShowTicks()
+void CPage2::ShowTicks(int first, int last)
 {
     if (!m_list || m_ticks.isEmpty())
         return;
-    for (int row = 0; row < m_list->rowCount(); ++row) {
+    for (int row = first; row <= last; ++row) {
         Item* item = ItemViews::ItemOfRow(m_list, row);
         if (item && m_ticks.contains(item))
             m_list->item(row, ItemViews::NameColumn)->setCheckState(Qt::Checked);

@@ -82,7 +82,7 @@ private:
     void SetTicked(Item* item, bool ticked);
     void ForgetTicks();
     void ShowTickedText();
-    void ShowTicks();
+    void ShowTicks(int first, int last);
     void EndRun();
     void OnStopped();
 

@@ -33,10 +33,11 @@ void ItemBrowser::RebuildTree(const QString& rootName, Item* root)
         ItemViews::FillTree(m_tree, rootName, root);
 }
 
-void ItemBrowser::FillTable(const Filter& filter)
+void ItemBrowser::FillTable(const Filter& filter,
+                            const std::function<void(int first, int last)>& made)
 {
     if (m_table)
-        ItemViews::FillTable(m_table, m_current, filter);
+        ItemViews::FillTable(m_table, m_current, filter, made);
 }
 
 void ItemBrowser::SelectCurrentNode()

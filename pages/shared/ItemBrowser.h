@@ -35,8 +35,10 @@ public:
     // Rebuilds the tree (after changes), keeping the current folder.
     void RebuildTree(const QString& rootName, Item* root);
 
-    // One row per child of the current folder that the filter lets through.
-    void FillTable(const Filter& filter = {});
+    // One row per child of the current folder that the filter lets through;
+    // made() is told of the rows as they are made (a big folder in slices).
+    void FillTable(const Filter& filter = {},
+                   const std::function<void(int first, int last)>& made = {});
     // Selects and expands the current folder's node.
     void SelectCurrentNode();
 

@@ -1,5 +1,7 @@
 #include "pages/shared/ItemViews.h"
 
+#include "pages/shared/TableFill.h"
+
 #include "runtime/files/TextFormat.h"
 #include "runtime/items/ItemPaths.h"
 #include "widgets/FileIcons.h"
@@ -16,7 +18,6 @@
 
 namespace {
 
-constexpr int kItemRole = Qt::UserRole;
 constexpr int kHeaderHeight = 24;
 // A long folder shows a vertical scroll bar; the columns leave it room.
 constexpr int kScrollBarAllowance = 14;
@@ -159,41 +160,18 @@ void FillTree(QTreeWidget* tree, const QString& rootName, Item* root)
     top->setExpanded(true);
 }
 
-void FillTable(QTableWidget* table, Item* current, const std::function<bool(const Item&)>& accepts)
+void FillTable(QTableWidget* table, Item* current, const std::function<bool(const Item&)>& accepts,
+               const std::function<void(int first, int last)>& made)
 {
-    table->setRowCount(0);
-    if (!current)
-        return;
     QList<Item*> shown;
-    shown.reserve(current->children.size());
-    for (Item& child : current->children) {
-        if (!accepts || accepts(child))
-            shown << &child;
+    if (current) {
+        shown.reserve(current->children.size());
+        for (Item& child : current->children) {
+            if (!accepts || accepts(child))
+                shown << &child;
+        }
     }
-    // Filling with updates off and the row count set once keeps a folder of
-    // tens of thousands of files quick to show.
-    const bool updates = table->updatesEnabled();
-    table->setUpdatesEnabled(false);
-    table->setRowCount(static_cast<int>(shown.size()));
-    for (int row = 0; row < shown.size(); ++row) {
-        Item* child = shown.at(row);
-        const QString name = LastComponent(child->path);
-        auto* nameCell =
-            new QTableWidgetItem(child->isDir ? FolderIcon() : Util::FileIcon(name), name);
-        nameCell->setCheckState(Qt::Unchecked);
-        nameCell->setToolTip(name);
-        nameCell->setData(kItemRole, QVariant::fromValue(child));
-        table->setItem(row, NameColumn, nameCell);
-        const QString size = child->isDir
-                                 ? QString()
-                                 : Util::SizeText(static_cast<qint64>(child->size.toULongLong()));
-        table->setItem(row, SizeColumn, new QTableWidgetItem(size));
-        table->setItem(
-            row, TypeColumn,
-            new QTableWidgetItem(child->isDir ? QStringLiteral("Folder") : Util::FileType(name)));
-        table->setItem(row, TimeColumn, new QTableWidgetItem(TimeText(child->time)));
-    }
-    table->setUpdatesEnabled(updates);
+    TableFill::Start(table, shown, made);
 }
 
 void SelectNode(QTreeWidget* tree, Item* current)
@@ -239,6 +217,8 @@ bool ToggleRowOnClick(QTableWidget* table, QTableWidgetItem* cell, int x)
 
 void SetAllChecked(QTableWidget* table, bool checked)
 {
+    // Every row: the rows of a fill still running are made first.
+    TableFill::Complete(table);
     for (int row = 0; row < table->rowCount(); ++row) {
         QTableWidgetItem* cell = table->item(row, NameColumn);
         if (!cell) {
@@ -262,6 +242,7 @@ QList<int> CheckedRows(const QTableWidget* table)
 
 void ClearViews(QTreeWidget* tree, QTableWidget* table)
 {
+    TableFill::Cancel(table);
     tree->clear();
     table->setRowCount(0);
 }

@@ -23,6 +23,9 @@ QTreeWidgetItem* FindTreeNode(QTreeWidgetItem* node, Item* item);
 // Tree nodes and table rows refer to Items by pointer (user role of column 0).
 namespace ItemViews {
 
+// The role of column 0 (and of tree nodes) that holds the Item pointer.
+constexpr int kItemRole = Qt::UserRole;
+
 enum Column
 {
     NameColumn,
@@ -66,9 +69,11 @@ QTreeWidgetItem* AddTopNode(QTreeWidget* tree, const QString& rootName, Item* ro
 void FillTree(QTreeWidget* tree, const QString& rootName, Item* root);
 
 // One row per child of current (none when current is null); a child is shown
-// only when accepts says so (no test: every child).
+// only when accepts says so (no test: every child). A big folder's rows are
+// made in slices (TableFill); made() is told of each slice.
 void FillTable(QTableWidget* table, Item* current,
-               const std::function<bool(const Item&)>& accepts = {});
+               const std::function<bool(const Item&)>& accepts = {},
+               const std::function<void(int first, int last)>& made = {});
 
 // Selects the node of current, expanding it and its parent.
 void SelectNode(QTreeWidget* tree, Item* current);
