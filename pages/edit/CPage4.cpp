@@ -713,7 +713,9 @@ void CPage4::OnSave()
     m_wait.Begin();
     m_progress.show();
     m_progress.SetRange(0, 100);
-    m_progress.SetText(QStringLiteral("Extracting iso..."));
+    // A save from the image waits for no unpacking.
+    if (!m_fromImage)
+        m_progress.SetText(QStringLiteral("Extracting iso..."));
     const EditWait::Result staged =
         m_fromImage ? EditWait::Staged : m_wait.ForStaging(QStringLiteral("CPage4: staging"));
     if (staged == EditWait::Gone || staged == EditWait::Stopped)
