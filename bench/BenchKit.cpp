@@ -1,5 +1,6 @@
 #include "bench/BenchKit.h"
 
+#include "runtime/items/Item.h"
 #include "runtime/tools/ToolPaths.h"
 
 #include <QDir>
@@ -290,6 +291,14 @@ void Settle(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+int CountEntries(const Item& item)
+{
+    int count = 0;
+    for (const Item& child : item.children)
+        count += 1 + CountEntries(child);
+    return count;
 }
 
 double Median(QList<double> values)

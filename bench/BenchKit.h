@@ -11,6 +11,8 @@
 
 #include <functional>
 
+class Item;
+
 // What the page benchmarks share: the images they build for themselves, the
 // tool run alone on the same data, a heartbeat that measures how long the
 // window's event loop did not run, peak memory and the report.
@@ -70,6 +72,9 @@ LoopRun RunUntil(const std::function<void()>& start, const std::function<bool()>
 void Settle(int ms = 300);
 
 double Median(QList<double> values);
+
+// Entries below item, at every depth.
+int CountEntries(const Item& item);
 
 // One round pairs the tool alone with the page on the same data.
 struct Round

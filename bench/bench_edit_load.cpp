@@ -20,18 +20,6 @@
 
 #include <memory>
 
-namespace {
-
-int CountEntries(const Item& item)
-{
-    int count = 0;
-    for (const Item& child : item.children)
-        count += 1 + CountEntries(child);
-    return count;
-}
-
-} // namespace
-
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
@@ -89,7 +77,7 @@ int main(int argc, char* argv[])
             round.pageMs = run.ms;
             round.pageCpuMs = BenchKit::SelfCpuMs() + BenchKit::ChildrenCpuMs() - pageCpu;
             round.freezeMs = run.maxFreezeMs;
-            entries = CountEntries(page.Tree().root);
+            entries = BenchKit::CountEntries(page.Tree().root);
             if (auto* table = page.findChild<QTableWidget*>(QStringLiteral("list")))
                 rows = table->rowCount();
             QElapsedTimer closing;

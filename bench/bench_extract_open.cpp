@@ -19,14 +19,6 @@
 
 namespace {
 
-int CountEntries(const Item& item)
-{
-    int count = 0;
-    for (const Item& child : item.children)
-        count += 1 + CountEntries(child);
-    return count;
-}
-
 // Double-clicks the row of the folder with the most children, as the user
 // opens it; returns the longest freeze, -1 when no row shows a folder.
 double OpenBiggestFolder(CPage2& page)
@@ -111,7 +103,7 @@ int main(int argc, char* argv[])
         same.pageCpuMs = round.pageCpuMs;
         same.freezeMs = round.freezeMs;
         againstSameEnvironment << same;
-        entries = CountEntries(page.Tree().root);
+        entries = BenchKit::CountEntries(page.Tree().root);
         if (auto* table = page.findChild<QTableWidget*>(QStringLiteral("list")))
             rows = table->rowCount();
 
