@@ -302,8 +302,9 @@ private slots:
     }
 
     // Tens of thousands of empty files in one folder (only names pair them)
-    // take a second or two of processor time at most: the plain search took
-    // minutes for 50,000.
+    // take a second or two of processor time (three or four with the address
+    // sanitizer): the plain search took minutes for 50,000. The bound only
+    // tells those apart; the speed itself is the benches' to measure.
     void manyEmptyFilesPairQuickly()
     {
         Iso9660Reader::Volume rockRidge;
@@ -334,7 +335,7 @@ private slots:
         const QHash<QString, QString> map = RockRidgeNames::Map(rockRidge, joliet);
         const qint64 ms = ThreadCpuMs() - before;
         QCOMPARE(map.size(), 50000);
-        QVERIFY2(ms < 3000, qPrintable(QString::number(ms)));
+        QVERIFY2(ms < 20000, qPrintable(QString::number(ms)));
     }
     void readerTakesModesAndLinks_data()
     {
