@@ -112,6 +112,9 @@ bool UsbFormatter::Run(const QString& program, const QStringList& arguments, QSt
     case RunOutcome::Cancelled:
         *error = QStringLiteral("%1 was stopped.").arg(program);
         return false;
+    case RunOutcome::Bounded:
+        *error = run.outcome.BoundText(program);
+        return false;
     case RunOutcome::Crashed:
         *error = QStringLiteral("%1 stopped unexpectedly (signal %2).")
                      .arg(program)

@@ -9,8 +9,12 @@ Result List(const QString& image, const StopFlag* stop)
 {
     Result result;
     // Only the listing is read; 7-Zip's notes on standard error stay apart.
+    ToolRun::Options options;
+    options.stop = stop;
+    options.separateErrors = true;
+    options.bounds = RunBounds::Image();
     const ToolRun run = ToolRun::Run(ToolPaths::Resolve(ToolPaths::SevenZip),
-                                     UsbWritePlan::ListArguments(image), stop, true);
+                                     UsbWritePlan::ListArguments(image), options);
     switch (run.outcome.kind) {
     case RunOutcome::Exited:
         if (run.outcome.exitCode == 0)
@@ -24,6 +28,9 @@ Result List(const QString& image, const StopFlag* stop)
         return result;
     case RunOutcome::Crashed:
         result.error = QStringLiteral("7-Zip stopped unexpectedly while it listed the image.");
+        return result;
+    case RunOutcome::Bounded:
+        result.error = run.outcome.BoundText(QStringLiteral("7-Zip"));
         return result;
     default:
         result.error = QStringLiteral("7-Zip could not be started to list the image.");

@@ -244,6 +244,7 @@ QString UsbStickWrite::Unpack(const QString& mountPoint, const QString& image)
             [&outcome](const QString& line) { outcome.AddLine(line); });
     runner->SetCommand(ToolPaths::Resolve(ToolPaths::SevenZip),
                        UsbWritePlan::UnpackArguments(mountPoint, image));
+    runner->SetBounds(RunBounds::Image());
     runner->Start(QThread::InheritPriority);
     // A Stop pressed before the start reaches the runner through terminate().
     if (Stopped())
@@ -254,8 +255,7 @@ QString UsbStickWrite::Unpack(const QString& mountPoint, const QString& image)
     delete runner;
     m_progress.SetValue(100);
 
-    outcome.SetEnd(end.kind != RunOutcome::FailedToStart, end.kind == RunOutcome::Crashed,
-                   end.exitCode);
+    outcome.SetEnd(end);
     if (end.kind == RunOutcome::Cancelled || !outcome.Failed())
         return {};
     QString why;
@@ -277,6 +277,9 @@ QString UsbStickWrite::Unpack(const QString& mountPoint, const QString& image)
         break;
     case ExtractOutcome::Crashed:
         why = QStringLiteral("7-Zip stopped unexpectedly.");
+        break;
+    case ExtractOutcome::Bounded:
+        why = end.BoundText(QStringLiteral("7-Zip"));
         break;
     default:
         why = QStringLiteral("7-Zip reported an error (code %1).").arg(end.exitCode);

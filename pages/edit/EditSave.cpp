@@ -33,6 +33,8 @@ QString FailureText(const RunOutcome& outcome, const QStringList& lines, qint64 
     case RunOutcome::NotEnded:
     case RunOutcome::Cancelled:
         return failed + QStringLiteral("the image tool (xorriso) did not end.");
+    case RunOutcome::Bounded:
+        return failed + outcome.BoundText(QStringLiteral("xorriso"));
     case RunOutcome::Exited:
         break;
     }

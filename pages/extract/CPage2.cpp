@@ -472,6 +472,7 @@ void CPage2::OnExtract()
                     OnExtractOutput(line);
             });
     m_extractRunner->SetCommand(ToolPaths::Resolve(ToolPaths::SevenZip), command.Arguments());
+    m_extractRunner->SetBounds(RunBounds::Image());
     m_outcome = ExtractOutcome(staging);
     m_extracting = true;
 
@@ -518,8 +519,7 @@ void CPage2::OnExtractFinished()
         return;
     if (m_extractRunner) {
         const RunOutcome end = m_extractRunner->Outcome();
-        m_outcome.SetEnd(end.kind != RunOutcome::FailedToStart, end.kind == RunOutcome::Crashed,
-                         end.exitCode);
+        m_outcome.SetEnd(end);
     }
     // The tool has ended: nothing is left to stop. Checking each of many
     // entries takes a while, off the window's thread.

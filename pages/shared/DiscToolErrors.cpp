@@ -62,6 +62,7 @@ QString DiscToolErrors::FailureText(const RunOutcome& outcome) const
     case RunOutcome::Cancelled:
         return failed + QStringLiteral("it was stopped.");
     case RunOutcome::NotEnded:
+    case RunOutcome::Bounded:
         return failed + program + QStringLiteral(" did not finish.");
     case RunOutcome::Exited:
         break;

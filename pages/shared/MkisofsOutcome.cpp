@@ -27,6 +27,7 @@ Cause CauseOf(const RunOutcome& outcome, const QStringList& lines, qint64 imageS
         return Crashed;
     case RunOutcome::NotEnded:
     case RunOutcome::Cancelled:
+    case RunOutcome::Bounded:
         return ToolError;
     case RunOutcome::Exited:
         break;

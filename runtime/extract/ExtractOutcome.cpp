@@ -89,6 +89,12 @@ void ExtractOutcome::SetEnd(bool started, bool crashed, int exitCode)
     m_exitCode = exitCode;
 }
 
+void ExtractOutcome::SetEnd(const RunOutcome& end)
+{
+    SetEnd(end.kind != RunOutcome::FailedToStart, end.kind == RunOutcome::Crashed, end.exitCode);
+    m_end = end;
+}
+
 ExtractOutcome::Cause ExtractOutcome::CauseOfLines(const QStringList& lines)
 {
     const QString all = lines.join(QLatin1Char('\n'));
@@ -111,6 +117,8 @@ ExtractOutcome::Cause ExtractOutcome::Reason() const
         return NotStarted;
     if (m_ended && m_crashed)
         return Crashed;
+    if (m_ended && m_end.kind == RunOutcome::Bounded)
+        return Bounded;
     // 7-Zip's exit code decides whether it failed (0: every entry was
     // written); its error lines only tell why.
     if (m_ended && m_exitCode == 0)
@@ -157,6 +165,10 @@ QString ExtractOutcome::FailureMessage() const
     case ToolError:
         text = QStringLiteral("Extracting files failed: 7-Zip reported an error (code %1).")
                    .arg(m_exitCode);
+        break;
+    case Bounded:
+        text =
+            QStringLiteral("Extracting files failed: ") + m_end.BoundText(QStringLiteral("7-Zip"));
         break;
     }
     if (!m_failedEntries.isEmpty())

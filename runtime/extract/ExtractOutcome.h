@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/tools/RunOutcome.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -19,7 +21,8 @@ public:
         NotWritable, // the destination refused writing
         Damaged,     // entries could not be read from the image
         Missing,     // it ended well but chosen entries are not there
-        ToolError    // it reported a failure we cannot name more closely
+        ToolError,   // it reported a failure we cannot name more closely
+        Bounded      // it was ended for crossing a bound of its run
     };
 
     // dest: the folder given with "-o", used to shorten paths in messages.
@@ -27,6 +30,7 @@ public:
 
     void AddLine(const QString& line);
     void SetEnd(bool started, bool crashed, int exitCode);
+    void SetEnd(const RunOutcome& end);
     void SetMissing(const QStringList& names) { m_missing = names; }
 
     bool Failed() const { return Reason() != NoCause; }
@@ -48,4 +52,5 @@ private:
     bool m_started = true;
     bool m_crashed = false;
     int m_exitCode = 0;
+    RunOutcome m_end;
 };

@@ -57,6 +57,7 @@ void ImageListing::Start(const QString& imagePath, bool held)
     const QFileInfo image(imagePath);
     m_runner->SetCommand(ToolPaths::Resolve(ToolPaths::SevenZip),
                          {QStringLiteral("l"), image.absoluteFilePath()});
+    m_runner->SetBounds(RunBounds::Image());
     m_runner->SetEnvironment(Environment());
     m_entries = false;
     m_complete = false;
@@ -169,6 +170,9 @@ QString ImageListing::FailureText() const
 {
     if (m_outcome.kind == RunOutcome::FailedToStart)
         return QStringLiteral("The image could not be read: 7-Zip could not be started.");
+    if (m_outcome.kind == RunOutcome::Bounded)
+        return QStringLiteral("The image could not be read: ") +
+               m_outcome.BoundText(QStringLiteral("7-Zip"));
     return QStringLiteral("The image could not be read: %1 is not an ISO image, or it is damaged.")
         .arg(QFileInfo(m_imagePath).fileName());
 }

@@ -74,6 +74,7 @@ void CRunCommandThread::onReadOutput()
         device = process;
     if (!device)
         return;
+    noteOutput(device->bytesAvailable());
     emitPieces(m_splitter.ReadPieces(*device));
 }
 
@@ -83,6 +84,7 @@ void CRunCommandThread::onReadErrorOutput()
     auto* device = qobject_cast<QIODevice*>(sender());
     if (!device)
         return;
+    noteOutput(device->bytesAvailable());
     const QStringList pieces = m_splitter.ReadPieces(*device);
     for (const QString& piece : pieces)
         qCDebug(lcToolOutput) << "CRunCommandThread::onReadErrorOutput" << piece;
@@ -128,6 +130,24 @@ void CRunCommandThread::setOutcome(RunOutcome::Kind kind, int exitCode)
     m_outcome.exitCode = exitCode;
 }
 
+void CRunCommandThread::noteOutput(qint64 bytes)
+{
+    if (bytes <= 0)
+        return;
+    m_outputBytes += bytes;
+    m_sinceOutput.restart();
+}
+
+RunOutcome::Bound CRunCommandThread::crossedBound() const
+{
+    if (m_bounds.maxOutputBytes > 0 && m_outputBytes > m_bounds.maxOutputBytes)
+        return RunOutcome::Output;
+    if (m_bounds.silentSeconds > 0 &&
+        m_sinceOutput.hasExpired(qint64(m_bounds.silentSeconds) * 1000))
+        return RunOutcome::Silence;
+    return RunOutcome::NoBound;
+}
+
 void CRunCommandThread::run()
 {
     OnTerminateProcess();
@@ -135,7 +155,10 @@ void CRunCommandThread::run()
     m_logOn = Util::LogIsOn();
 
     auto* tool = new CProcess(this);
+    tool->SetInheritedDescriptor(m_inherited);
     process = tool;
+    m_outputBytes = 0;
+    m_sinceOutput.start();
     connect(this, &CRunCommandThread::terminateprocess, tool, &CProcess::OnTerminate);
     tool->setReadChannel(QProcess::StandardOutput);
     tool->setProcessChannelMode(QProcess::MergedChannels);
@@ -161,6 +184,7 @@ void CRunCommandThread::run()
         emit sigfinished();
     } else {
         bool finished = false;
+        RunOutcome::Bound crossed = RunOutcome::NoBound;
         while (!m_cancelled) {
             QCoreApplication::processEvents();
             if (m_cancelled)
@@ -173,8 +197,12 @@ void CRunCommandThread::run()
             // Output that no notification handed over is not left waiting for the next one.
             if (tool->bytesAvailable() > 0) {
                 qDebug() << "CRunCommandThread: output taken by the poll";
+                noteOutput(tool->bytesAvailable());
                 emitPieces(m_splitter.ReadPieces(*tool));
             }
+            crossed = crossedBound();
+            if (crossed != RunOutcome::NoBound)
+                break;
         }
         if (finished && !m_cancelled) {
             emitPieces(m_splitter.ReadPieces(*tool));
@@ -183,6 +211,19 @@ void CRunCommandThread::run()
             setOutcome(crashed ? RunOutcome::Crashed : RunOutcome::Exited, tool->exitCode());
             qDebug() << "CRunCommandThread finished" << program << (crashed ? "crashed" : "exited")
                      << tool->exitCode();
+            running = false;
+            process = nullptr;
+            emit sigfinished();
+        } else if (crossed != RunOutcome::NoBound && !m_cancelled) {
+            qDebug() << "CRunCommandThread: ending" << program << "at bound" << crossed;
+            endProcess(tool);
+            {
+                QMutexLocker lock(&m_outcomeMutex);
+                m_outcome.kind = RunOutcome::Bounded;
+                m_outcome.exitCode = -1;
+                m_outcome.bound = crossed;
+                m_outcome.silentSeconds = m_bounds.silentSeconds;
+            }
             running = false;
             process = nullptr;
             emit sigfinished();

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "runtime/tools/LineSplitter.h"
+#include "runtime/tools/RunBounds.h"
 #include "runtime/tools/RunOutcome.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QProcess>
 #include <QStringList>
@@ -34,6 +36,11 @@ public:
     void SetCommand(const QString& program, const QStringList& arguments);
     // The tool's environment; the program's own when never set.
     void SetEnvironment(const QProcessEnvironment& environment);
+    // Limits of the run; a tool that crosses one is ended and the run ends
+    // with sigfinished() and a Bounded outcome.
+    void SetBounds(const RunBounds& bounds) { m_bounds = bounds; }
+    // An open descriptor the tool inherits under its number (see CProcess).
+    void SetInheritedDescriptor(int fd) { m_inherited = fd; }
 
     // The most lines one standoutputlines() carries, so that a receiver's
     // work per batch stays a few milliseconds.
@@ -70,11 +77,20 @@ private:
     void emitPieces(const QStringList& pieces);
     void endProcess(CProcess* tool);
     void setOutcome(RunOutcome::Kind kind, int exitCode);
+    // Counts what the tool printed, for the bounds.
+    void noteOutput(qint64 bytes);
+    // The bound the run has crossed, or NoBound.
+    RunOutcome::Bound crossedBound() const;
 
     QString program;
     QStringList arguments;
     QProcessEnvironment m_environment;
     bool m_hasEnvironment = false;
+    RunBounds m_bounds;
+    int m_inherited = -1;
+    // Only touched on the worker thread.
+    QElapsedTimer m_sinceOutput;
+    qint64 m_outputBytes = 0;
     // Whether the log switch was on when the run started: looked at once, not per line.
     bool m_logOn = false;
     std::atomic<bool> running{false};

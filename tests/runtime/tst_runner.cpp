@@ -27,9 +27,17 @@ QString fake(const char* name)
     return QStringLiteral(ORVANE_TEST_DIR "/fakes/runner/") + QLatin1String(name);
 }
 
+// Gone, or ended and not yet reaped by whoever inherited it.
 bool processGone(qint64 pid)
 {
-    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+    if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+        return true;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    const qsizetype end = text.lastIndexOf(')');
+    return end > 0 && text.mid(end + 2, 1) == "Z";
 }
 
 // Records what a runner delivers to the GUI thread, in order.
@@ -120,6 +128,9 @@ private slots:
     void toolRunToItsEnd();
     void toolRunStopped_data() { terminate_data(); }
     void toolRunStopped();
+    void boundsEndARun_data();
+    void boundsEndARun();
+    void toolEndsWithTheProgram();
 
 private:
     TestEnv m_env;
@@ -581,6 +592,88 @@ void TestRunner::toolRunStopped()
     QVERIFY(pid > 0);
     QVERIFY(processGone(pid));
     QVERIFY(clock.elapsed() < 15000);
+}
+
+void TestRunner::boundsEndARun_data()
+{
+    QTest::addColumn<bool>("aside"); // ToolRun on a thread instead of the runner
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<int>("silent");
+    QTest::addColumn<qint64>("maxOutput");
+    QTest::addColumn<int>("ticksBeforeNoProgress");
+    QTest::addColumn<int>("bound");
+    for (const bool aside : {false, true}) {
+        const char* how = aside ? "aside: " : "runner: ";
+        QTest::addRow("%ssilent too long", how)
+            << aside << fake("hush") << 1 << qint64(0) << 0 << int(RunOutcome::Silence);
+        QTest::addRow("%sprints too much", how)
+            << aside << fake("ticker") << 0 << qint64(100) << 0 << int(RunOutcome::Output);
+    }
+    QTest::addRow("aside: no progress")
+        << true << fake("ticker") << 0 << qint64(0) << 5 << int(RunOutcome::Progress);
+}
+
+// A tool that never ends on its own is ended at its run's bound, and the run
+// ends with an outcome that says which bound it crossed.
+void TestRunner::boundsEndARun()
+{
+    QFETCH(bool, aside);
+    QFETCH(QString, program);
+    QFETCH(int, silent);
+    QFETCH(qint64, maxOutput);
+    QFETCH(int, ticksBeforeNoProgress);
+    RunBounds bounds;
+    bounds.silentSeconds = silent;
+    bounds.maxOutputBytes = maxOutput;
+    RunOutcome outcome;
+    QByteArray first;
+    if (aside) {
+        ToolRun::Options options;
+        options.bounds = bounds;
+        int ticks = 0;
+        if (ticksBeforeNoProgress > 0) {
+            options.progresses = [&](const QByteArray& printed) {
+                ticks += int(printed.count("tick"));
+                return ticks < ticksBeforeNoProgress;
+            };
+        }
+        ToolRun run;
+        QThread* worker = QThread::create([&] { run = ToolRun::Run(program, {}, options); });
+        worker->start();
+        QVERIFY(worker->wait(30000));
+        delete worker;
+        outcome = run.outcome;
+        first = run.output.split('\n').first();
+    } else {
+        auto runner = makeRunner(program);
+        runner->SetBounds(bounds);
+        Recorder recorder(runner.get());
+        runner->Start();
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.finished, 1, 30000);
+        QVERIFY(runner->wait(10000));
+        outcome = runner->Outcome();
+        first = recorder.lines.value(0).toLatin1();
+    }
+    QCOMPARE(outcome.kind, RunOutcome::Bounded);
+    QTEST(int(outcome.bound), "bound");
+    QVERIFY(!outcome.Succeeded());
+    QVERIFY(!outcome.BoundText(QStringLiteral("xorriso")).isEmpty());
+    const qint64 pid = pidFrom(QString::fromLatin1(first));
+    QVERIFY(pid > 0);
+    QVERIFY(processGone(pid));
+}
+
+// A program that ends without stopping its tool (killed, crashed) takes the
+// tool with it.
+void TestRunner::toolEndsWithTheProgram()
+{
+    QProcess parent;
+    parent.start(QStringLiteral(ORVANE_RUNNER_PARENT), {fake("ticker")});
+    QVERIFY(parent.waitForFinished(20000));
+    QCOMPARE(parent.exitCode(), 0);
+    const qint64 pid = pidFrom(QString::fromLatin1(parent.readAllStandardOutput().trimmed()));
+    QVERIFY(pid > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(processGone(pid), 5000);
 }
 
 QTEST_GUILESS_MAIN(TestRunner)
