@@ -3,8 +3,7 @@
 #include "pages/shared/CallAside.h"
 #include "pages/shared/ItemViews.h"
 #include "runtime/extract/ExtractCommand.h"
-#include "runtime/extract/ExtractLinks.h"
-#include "runtime/extract/ExtractPlacer.h"
+#include "runtime/extract/ExtractPlacement.h"
 #include "runtime/extract/ExtractProgress.h"
 #include "runtime/files/FileOps.h"
 #include "runtime/files/Log.h"
@@ -50,38 +49,9 @@ const char* const kTableStyle =
     "QHeaderView::section{font:13pt;color: black;};\n"
     "QHeaderView::section:focus{font:13pt;color: black;};";
 
-const int kNamesShown = 5;
-
-// A few names and how many more: a message must fit its dialog.
-QString NameList(const QStringList& names)
-{
-    QString text = names.mid(0, kNamesShown).join(QStringLiteral(", "));
-    if (names.size() > kNamesShown)
-        text += QStringLiteral(" and %1 more").arg(names.size() - kNamesShown);
-    return text;
-}
-
 QString Entries(int count)
 {
     return count == 1 ? QStringLiteral("1 entry") : QStringLiteral("%1 entries").arg(count);
-}
-
-// The staging folder: beside the user's files, so moving into place is a
-// rename, and made by mkdtemp, so no name of the image or the user decides it.
-QString MakeStaging(const QString& dest, int* error)
-{
-    QByteArray pattern = QFile::encodeName(dest + QStringLiteral("/.orvane-extract-XXXXXX"));
-    if (!::mkdtemp(pattern.data())) {
-        *error = errno;
-        return {};
-    }
-    return QFile::decodeName(pattern);
-}
-
-bool EntryExists(const QString& path)
-{
-    struct stat info;
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
 } // namespace
@@ -99,8 +69,7 @@ CPage2::~CPage2()
         m_extractRunner->terminate();
     m_extractRunner.reset();
     m_stoppedRunner.reset();
-    if (!m_staging.isEmpty())
-        Util::RemoveTree(m_staging, true);
+    m_dest.reset();
     if (m_busy)
         Util::EndWaitCursor();
     // The runners' destructors end their tools and wait for their threads.
@@ -405,27 +374,47 @@ void CPage2::OnExtract()
     if (dest.isEmpty())
         return;
 
-    // Looking at the destination for each of many ticked entries takes a
-    // while: off the window's thread, with the page closed to input meanwhile.
-    const QSet<QString> duplicates = m_listing.Duplicates();
-    setEnabled(false);
-    Util::BeginWaitCursor();
-    const ExtractPlan plan = CallAside<ExtractPlan>(
-        [&ticked, &dest, &duplicates]() { return ExtractPlan(ticked, dest, duplicates); });
-    Util::EndWaitCursor();
-    setEnabled(true);
-    if (!plan.Refused().isEmpty()) {
-        ShowMessage(QStringLiteral("These entries are not extracted: their names in the image "
-                                   "would lead outside the destination folder: %1.")
-                        .arg(NameList(plan.Refused())));
-    }
-    if (plan.Entries().isEmpty())
-        return;
     if (!QDir().mkpath(dest) || !QFileInfo(dest).isDir()) {
         ShowMessage(
             QStringLiteral("Cannot extract into %1: the folder cannot be made there.").arg(dest));
         return;
     }
+    // From here on the folder is reached through what was opened now, never
+    // through its path again.
+    QString error;
+    std::unique_ptr<ExtractDestination> held = ExtractDestination::Open(dest, &error);
+    if (!held) {
+        ShowMessage(error);
+        return;
+    }
+    if (const int made = held->MakeStaging(); made != 0) {
+        ShowMessage(
+            made == ENOSPC
+                ? QStringLiteral("Cannot extract into %1: the folder is full.").arg(dest)
+                : QStringLiteral("Cannot extract into %1: the folder is not writable.").arg(dest));
+        return;
+    }
+
+    // Looking at the destination for each of many ticked entries takes a
+    // while: off the window's thread, with the page closed to input meanwhile.
+    const QSet<QString> duplicates = m_listing.Duplicates();
+    const StagedTree destTree = held->Tree();
+    const bool ignoresCase = held->IgnoresCase();
+    setEnabled(false);
+    Util::BeginWaitCursor();
+    const ExtractPlan plan =
+        CallAside<ExtractPlan>([&ticked, &destTree, ignoresCase, &duplicates]() {
+            return ExtractPlan(ticked, destTree, ignoresCase, duplicates);
+        });
+    Util::EndWaitCursor();
+    setEnabled(true);
+    if (!plan.Refused().isEmpty()) {
+        ShowMessage(QStringLiteral("These entries are not extracted: their names in the image "
+                                   "would lead outside the destination folder: %1.")
+                        .arg(Util::NameList(plan.Refused())));
+    }
+    if (plan.Entries().isEmpty())
+        return;
     m_replaceExisting = false;
     if (!plan.Existing().isEmpty()) {
         const int choice = AskChoice(
@@ -434,27 +423,31 @@ void CPage2::OnExtract()
                 .arg(plan.Existing().size() == 1
                          ? QStringLiteral("1 entry is")
                          : QStringLiteral("%1 entries are").arg(plan.Existing().size()),
-                     dest, NameList(plan.Existing())),
+                     dest, Util::NameList(plan.ExistingShown())),
             {QStringLiteral("Replace-All"), QStringLiteral("Skip-Existing"),
              QStringLiteral("Cancel")});
         if (choice != 0 && choice != 1)
             return;
         m_replaceExisting = choice == 0;
     }
-    int error = 0;
-    const QString staging = MakeStaging(dest, &error);
-    if (staging.isEmpty()) {
-        ShowMessage(
-            error == ENOSPC
-                ? QStringLiteral("Cannot extract into %1: the folder is full.").arg(dest)
-                : QStringLiteral("Cannot extract into %1: the folder is not writable.").arg(dest));
-        return;
+    if (!plan.CaseClashes().isEmpty()) {
+        QStringList clashes;
+        for (const ExtractPlan::CaseClash& clash : plan.CaseClashes())
+            clashes << clash.paths.join(QStringLiteral(" and "));
+        const int choice = AskChoice(
+            QStringLiteral("%1 does not tell apart names that differ only in case, and the "
+                           "image holds such names: %2.\nOnly one of each can be extracted "
+                           "there; the others will be named when the extraction ends.")
+                .arg(dest, Util::NameList(clashes)),
+            {QStringLiteral("Extract-One-Of-Each"), QStringLiteral("Cancel")});
+        if (choice != 0)
+            return;
     }
     m_destination = dest;
-    m_staging = staging;
+    m_dest = std::move(held);
     m_plan = plan;
-    const ExtractCommand command(m_imagePath, staging, QString(), plan.NamedPaths(m_itemTree),
-                                 true);
+    const ExtractCommand command(m_imagePath, m_dest->StagingForTool(), QString(),
+                                 plan.NamedPaths(m_itemTree), true);
 
     if (m_extractRunner) {
         m_extractRunner->terminate();
@@ -473,7 +466,9 @@ void CPage2::OnExtract()
             });
     m_extractRunner->SetCommand(ToolPaths::Resolve(ToolPaths::SevenZip), command.Arguments());
     m_extractRunner->SetBounds(RunBounds::Image());
-    m_outcome = ExtractOutcome(staging);
+    // 7-Zip writes through the staging folder's descriptor, not a path.
+    m_extractRunner->SetInheritedDescriptor(m_dest->StagingDescriptor());
+    m_outcome = ExtractOutcome(m_dest->StagingForTool());
     m_extracting = true;
 
     setEnabled(false);
@@ -497,16 +492,13 @@ void CPage2::OnExtractOutput(QString line)
 
 void CPage2::EndRun()
 {
-    if (!m_staging.isEmpty()) {
+    if (m_dest) {
         // What a failed or stopped run left may be many files: off the
         // window's thread.
-        const QString staging = m_staging;
-        CallAside<bool>([staging]() {
-            Util::RemoveTree(staging, true);
-            return true;
-        });
+        ExtractDestination* dest = m_dest.get();
+        CallAside<bool>([dest]() { return dest->RemoveStaging(); });
     }
-    m_staging.clear();
+    m_dest.reset();
     m_extracting = false;
     m_progress.EnableCancel();
     setEnabled(true);
@@ -515,25 +507,17 @@ void CPage2::EndRun()
 
 void CPage2::OnExtractFinished()
 {
-    if (!m_extracting)
+    if (!m_extracting || !m_dest)
         return;
-    if (m_extractRunner) {
-        const RunOutcome end = m_extractRunner->Outcome();
-        m_outcome.SetEnd(end);
-    }
+    if (m_extractRunner)
+        m_outcome.SetEnd(m_extractRunner->Outcome());
     // The tool has ended: nothing is left to stop. Checking each of many
     // entries takes a while, off the window's thread.
     m_progress.DisableCancel();
-    QStringList missing;
-    const QString checked = m_staging;
-    const QList<ExtractPlan::Entry> planned = m_plan.Entries();
-    CallAside<bool>([&missing, &checked, &planned]() {
-        for (const ExtractPlan::Entry& entry : planned) {
-            if (!EntryExists(checked + QLatin1Char('/') + ItemPathToDisk(entry.inImage)))
-                missing << ExtractPlan::Shown(entry.inImage);
-        }
-        return true;
-    });
+    const ExtractDestination& held = *m_dest;
+    const ExtractPlan& plan = m_plan;
+    const QStringList missing =
+        CallAside<QStringList>([&held, &plan]() { return ExtractPlacement::Missing(held, plan); });
     if (!m_outcome.Failed())
         m_outcome.SetMissing(missing);
     const QString dest = m_destination;
@@ -549,70 +533,20 @@ void CPage2::OnExtractFinished()
     // Reading the image's links and moving the entries in may take a while
     // for many entries: off the window's thread, and no Stop halfway.
     m_progress.SetText(QStringLiteral("Putting the files in place..."));
-    ExtractLinks::Result links;
-    ExtractPlacer placer(m_staging, dest,
-                         m_replaceExisting ? ExtractPlacer::ReplaceExisting
-                                           : ExtractPlacer::KeepExisting,
-                         m_plan.Existing());
-    const QString image = m_imagePath;
-    const QString staging = m_staging;
-    const QList<ExtractPlan::Entry> entries = m_plan.Entries();
-    const QStringList paths = m_plan.InImagePaths();
-    CallAside<bool>([&]() {
-        links = ExtractLinks::Restore(image, staging, paths);
-        const QSet<QString> skippedLinks(links.skipped.cbegin(), links.skipped.cend());
-        for (const ExtractPlan::Entry& entry : entries) {
-            if (skippedLinks.contains(entry.inImage))
-                continue;
-            int count = 0;
-            qint64 bytes = 0;
-            ExtractPlan::Count(*entry.item, &count, &bytes);
-            placer.Place(ItemPathToDisk(entry.inImage), entry.name, count);
-        }
+    ExtractPlacement placement(m_imagePath, held, plan, m_replaceExisting);
+    CallAside<bool>([&placement]() {
+        placement.Run();
         return true;
     });
     EndRun();
-
-    QStringList notes;
-    if (!placer.Replaced().isEmpty())
-        notes << QStringLiteral("Replaced: %1.").arg(NameList(placer.Replaced()));
-    if (!placer.Kept().isEmpty())
-        notes << QStringLiteral("Kept as they were: %1.").arg(NameList(placer.Kept()));
-    if (!links.skipped.isEmpty()) {
-        QStringList shown;
-        for (const QString& path : links.skipped)
-            shown << ExtractPlan::Shown(path);
-        notes << QStringLiteral("Links skipped, the folder cannot hold links: %1.")
-                     .arg(NameList(shown));
-    }
-    if (!m_plan.Duplicates().isEmpty())
-        notes << QStringLiteral("The image holds more than one entry named %1; only the first "
-                                "of each was extracted.")
-                     .arg(NameList(m_plan.Duplicates()));
-    if (!m_plan.SameName().isEmpty())
-        notes << QStringLiteral("Not extracted, another ticked entry has the same name: %1.")
-                     .arg(NameList(m_plan.SameName()));
-
-    if (!placer.Failed().isEmpty()) {
-        QString text =
-            placer.NotWritable()
-                ? QStringLiteral("Extracting files failed: folders in %1 are not writable.")
-                      .arg(dest)
-                : QStringLiteral("Extracting files failed.");
-        text += QStringLiteral("\nNot extracted: %1.").arg(NameList(placer.Failed()));
-        text += QStringLiteral("\n%1 written to %2.").arg(Entries(placer.Placed()), dest);
-        if (!notes.isEmpty())
-            text += QLatin1Char('\n') + notes.join(QLatin1Char('\n'));
-        Util::WriteLog(QStringLiteral("Extract files failed :") + dest + QLatin1Char(' ') + text);
-        ShowMessage(text);
+    if (placement.Failed()) {
+        Util::WriteLog(QStringLiteral("Extract files failed :") + dest + QLatin1Char(' ') +
+                       placement.Text());
+        ShowMessage(placement.Text());
         return;
     }
-    QString text =
-        QStringLiteral("Extract files successfully: %1 in %2.").arg(Entries(placer.Placed()), dest);
-    if (!notes.isEmpty())
-        text += QLatin1Char('\n') + notes.join(QLatin1Char('\n'));
     Util::WriteLog(QStringLiteral("Extract files successfully :") + dest);
-    ShowFolderMessage(text, dest);
+    ShowFolderMessage(placement.Text(), dest);
 }
 
 void CPage2::OnStopExtract()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pages/shared/ItemBrowser.h"
+#include "runtime/extract/ExtractDestination.h"
 #include "runtime/extract/ExtractOutcome.h"
 #include "runtime/extract/ExtractPlan.h"
 #include "runtime/items/ImageListing.h"
@@ -88,8 +89,9 @@ private:
 
     QString m_imagePath;
     QString m_destination;
-    // The private folder beside the destination that 7-Zip writes into.
-    QString m_staging;
+    // The chosen folder, held open, and the private folder inside it that
+    // 7-Zip writes into.
+    std::unique_ptr<ExtractDestination> m_dest;
     ExtractPlan m_plan;
     bool m_replaceExisting = false;
 

@@ -8,9 +8,6 @@
 #include <QHash>
 #include <QSet>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
 
 // The path or one of its folders was asked of 7-Zip: a look per level.
@@ -28,27 +25,16 @@ bool Covers(const QSet<QString>& extracted, const QString& path)
 
 // No link on the way from the staging folder to the entry, and the entry is
 // the empty regular file 7-Zip made.
-bool IsEmptyFileInPlainFolders(const QString& staging, const QString& relative)
+bool IsEmptyFileInPlainFolders(const StagedTree& staging, const QString& relative)
 {
-    const QStringList parts = relative.split(QLatin1Char('/'));
-    QString at = staging;
-    struct stat info;
-    for (int i = 0; i < parts.size(); ++i) {
-        at += QLatin1Char('/') + parts.at(i);
-        if (::lstat(QFile::encodeName(at).constData(), &info) != 0)
-            return false;
-        const bool last = i + 1 == parts.size();
-        if (!last && !S_ISDIR(info.st_mode))
-            return false;
-    }
-    return S_ISREG(info.st_mode) && info.st_size == 0;
+    return staging.KindOf(relative) == StagedTree::File && staging.SizeOf(relative) == 0;
 }
 
 } // namespace
 
 namespace ExtractLinks {
 
-Result Restore(const QString& image, const QString& staging, const QStringList& extracted)
+Result Restore(const QString& image, const StagedTree& staging, const QStringList& extracted)
 {
     Result result;
     const QSet<QString> asked(extracted.cbegin(), extracted.cend());
@@ -77,14 +63,13 @@ Result Restore(const QString& image, const QString& staging, const QStringList& 
         if (!IsUsableItemPath(inImage) || !Covers(asked, inImage) ||
             !IsEmptyFileInPlainFolders(staging, listed))
             continue;
-        const QByteArray name = QFile::encodeName(staging + QLatin1Char('/') + listed);
         // The empty stand-in goes either way: it is not what the image holds.
-        if (::unlink(name.constData()) != 0)
-            continue;
-        if (::symlink(QFile::encodeName(entry.linkTarget).constData(), name.constData()) == 0)
+        if (staging.MakeLink(listed, QFile::encodeName(entry.linkTarget))) {
             result.made << inImage;
-        else
+        } else {
+            staging.Remove(listed);
             result.skipped << inImage;
+        }
     }
     return result;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/files/StagedTree.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +20,6 @@ struct Result
 // image: the image file; staging: where 7-Zip extracted with full paths;
 // extracted: the listed paths ("\"-joined) that were asked of 7-Zip. Only
 // links inside those, at an empty file 7-Zip left, are made.
-Result Restore(const QString& image, const QString& staging, const QStringList& extracted);
+Result Restore(const QString& image, const StagedTree& staging, const QStringList& extracted);
 
 } // namespace ExtractLinks

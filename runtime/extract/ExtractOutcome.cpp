@@ -1,8 +1,8 @@
 #include "runtime/extract/ExtractOutcome.h"
 
-namespace {
+#include "runtime/files/TextFormat.h"
 
-const int kNamesShown = 5;
+namespace {
 
 bool HasAny(const QString& line, std::initializer_list<const char*> words)
 {
@@ -11,15 +11,6 @@ bool HasAny(const QString& line, std::initializer_list<const char*> words)
             return true;
     }
     return false;
-}
-
-QString NameList(const QStringList& names)
-{
-    QStringList shown = names.mid(0, kNamesShown);
-    QString text = shown.join(QStringLiteral(", "));
-    if (names.size() > kNamesShown)
-        text += QStringLiteral(" and %1 more").arg(names.size() - kNamesShown);
-    return text;
 }
 
 } // namespace
@@ -161,7 +152,7 @@ QString ExtractOutcome::FailureMessage() const
         break;
     case Missing:
         return QStringLiteral("Extracting files failed: these entries were not extracted: %1.")
-            .arg(NameList(m_missing));
+            .arg(Util::NameList(m_missing));
     case ToolError:
         text = QStringLiteral("Extracting files failed: 7-Zip reported an error (code %1).")
                    .arg(m_exitCode);
@@ -172,8 +163,9 @@ QString ExtractOutcome::FailureMessage() const
         break;
     }
     if (!m_failedEntries.isEmpty())
-        text += QStringLiteral("\nNot extracted completely: %1.").arg(NameList(m_failedEntries));
+        text +=
+            QStringLiteral("\nNot extracted completely: %1.").arg(Util::NameList(m_failedEntries));
     else if (!m_missing.isEmpty())
-        text += QStringLiteral("\nNot extracted: %1.").arg(NameList(m_missing));
+        text += QStringLiteral("\nNot extracted: %1.").arg(Util::NameList(m_missing));
     return text;
 }

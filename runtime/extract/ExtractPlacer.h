@@ -1,13 +1,17 @@
 #pragma once
 
+#include "runtime/files/StagedTree.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
-// Moves what 7-Zip wrote into a private staging folder beside the
-// destination into the destination itself. Nothing is ever followed: a link
-// in either tree is an entry of its own. An entry the user already has is
-// replaced or kept as the user chose; a folder on both sides is merged.
+// Moves what 7-Zip wrote into a private staging folder inside the
+// destination into the destination itself. Both are reached through their
+// open descriptors and nothing is ever followed: a link in either tree is an
+// entry of its own, and a folder on the way that turned into a link stops
+// the entry there. An entry the user already has is replaced or kept as the
+// user chose; a folder on both sides is merged.
 class ExtractPlacer final
 {
 public:
@@ -20,7 +24,7 @@ public:
     // replaceable: the paths below the destination the user was asked about;
     // with ReplaceExisting only those are replaced, anything that turned up
     // since is kept.
-    ExtractPlacer(const QString& staging, const QString& dest, Policy policy,
+    ExtractPlacer(const StagedTree& staging, const StagedTree& dest, Policy policy,
                   const QStringList& replaceable = {});
 
     // staged: the entry's path below the staging folder ("/"-joined);
@@ -37,14 +41,16 @@ public:
     const QStringList& Failed() const { return m_failed; }
     // A failure was the destination refusing to be written.
     bool NotWritable() const { return m_notWritable; }
+    // A folder of the destination was a link when an entry was to go in it.
+    bool MetLink() const { return m_metLink; }
 
 private:
     void PlaceEntry(const QString& source, const QString& relative, int entries = -1);
     void Fail(const QString& relative, int error);
-    static int CountTree(const QString& path);
+    int CountTree(const QString& source) const;
 
-    QString m_staging;
-    QString m_dest;
+    StagedTree m_staging;
+    StagedTree m_dest;
     Policy m_policy;
     QSet<QString> m_replaceable;
     int m_placed = 0;
@@ -52,4 +58,5 @@ private:
     QStringList m_replaced;
     QStringList m_failed;
     bool m_notWritable = false;
+    bool m_metLink = false;
 };

@@ -11,15 +11,7 @@
 
 namespace {
 
-// lstat: a link in the destination is an entry of its own, never followed.
-bool Look(const QString& path, bool* isRealFolder)
-{
-    struct stat info;
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return false;
-    *isRealFolder = S_ISDIR(info.st_mode);
-    return true;
-}
+constexpr int kMaxDepth = 256;
 
 // An entry ticked inside a ticked folder comes along with that folder.
 bool InsideTicked(const QString& path, const QSet<QString>& ticked)
@@ -37,6 +29,18 @@ bool InsideTicked(const QString& path, const QSet<QString>& ticked)
 ExtractPlan::ExtractPlan(const QList<const Item*>& ticked, const QString& dest,
                          const QSet<QString>& duplicates)
     : m_dest(QDir::cleanPath(dest))
+{
+    Build(ticked, duplicates);
+}
+
+ExtractPlan::ExtractPlan(const QList<const Item*>& ticked, const StagedTree& dest, bool ignoresCase,
+                         const QSet<QString>& duplicates)
+    : m_dest(dest), m_ignoresCase(ignoresCase)
+{
+    Build(ticked, duplicates);
+}
+
+void ExtractPlan::Build(const QList<const Item*>& ticked, const QSet<QString>& duplicates)
 {
     QSet<QString> tickedPaths;
     for (const Item* item : ticked) {
@@ -64,6 +68,12 @@ ExtractPlan::ExtractPlan(const QList<const Item*>& ticked, const QString& dest,
     for (const Entry& entry : std::as_const(m_entries)) {
         Count(*entry.item, &m_count, &m_bytes);
         FindExisting(*entry.item, entry.name);
+    }
+    if (m_ignoresCase) {
+        QList<const Item*> top;
+        for (const Entry& entry : std::as_const(m_entries))
+            top << entry.item;
+        FindCaseClashes(top, QString(), 0);
     }
     QSet<QString> extracted;
     for (const Entry& entry : std::as_const(m_entries))
@@ -144,9 +154,16 @@ QString ExtractPlan::Shown(const QString& inImage)
 // ticked tree costs one look unless the user already has it.
 void ExtractPlan::FindExisting(const Item& item, const QString& relative)
 {
-    bool isFolder = false;
-    if (!Look(m_dest + QLatin1Char('/') + relative, &isFolder))
+    // A link in the destination is an entry of its own, never followed.
+    const StagedTree::Kind kind = m_dest.KindOf(relative);
+    if (kind == StagedTree::Missing)
         return;
+    const bool isFolder = kind == StagedTree::Folder;
+    if (m_ignoresCase) {
+        const QString onDisk = NameOnDisk(relative);
+        if (!onDisk.isEmpty() && onDisk != relative.section(QLatin1Char('/'), -1))
+            m_existingOnDisk.insert(relative, onDisk);
+    }
     if (!item.isDir || !isFolder) {
         m_existing << relative;
         return;
@@ -155,5 +172,83 @@ void ExtractPlan::FindExisting(const Item& item, const QString& relative)
         const QString name = LastComponent(child.path);
         if (IsUsableItemPath(name))
             FindExisting(child, relative + QLatin1Char('/') + name);
+    }
+}
+
+QStringList ExtractPlan::ExistingShown() const
+{
+    QStringList shown;
+    for (const QString& path : m_existing) {
+        const QString onDisk = m_existingOnDisk.value(path);
+        if (onDisk.isEmpty()) {
+            shown << path;
+            continue;
+        }
+        const qsizetype cut = path.lastIndexOf(QLatin1Char('/'));
+        shown << QStringLiteral("%1 (for the image's %2)")
+                     .arg(path.left(cut + 1) + onDisk, path.mid(cut + 1));
+    }
+    return shown;
+}
+
+// The entry's name as its folder holds it, found without regard to case.
+QString ExtractPlan::NameOnDisk(const QString& relative)
+{
+    const qsizetype cut = relative.lastIndexOf(QLatin1Char('/'));
+    const QString folder = cut < 0 ? QString() : relative.left(cut);
+    auto names = m_namesOnDisk.find(folder);
+    if (names == m_namesOnDisk.end()) {
+        QHash<QString, QString> byFolded;
+        for (const QString& name : m_dest.Names(folder))
+            byFolded.insert(name.toCaseFolded(), name);
+        names = m_namesOnDisk.insert(folder, byFolded);
+    }
+    return names->value(relative.mid(cut + 1).toCaseFolded());
+}
+
+// Entries of one destination folder, grouped by their names folded to one
+// case. Folders of one such name become one folder there, so their children
+// are looked at together.
+void ExtractPlan::FindCaseClashes(const QList<const Item*>& siblings, const QString& prefix,
+                                  int depth)
+{
+    if (depth > kMaxDepth)
+        return;
+    QHash<QString, QList<const Item*>> groups;
+    QStringList order;
+    for (const Item* item : siblings) {
+        const QString name = LastComponent(item->path);
+        if (!IsUsableItemPath(name))
+            continue;
+        const QString folded = name.toCaseFolded();
+        auto group = groups.find(folded);
+        if (group == groups.end()) {
+            order << folded;
+            group = groups.insert(folded, {});
+        }
+        group->append(item);
+    }
+    for (const QString& folded : std::as_const(order)) {
+        const QList<const Item*>& group = groups[folded];
+        if (group.size() > 1) {
+            CaseClash clash;
+            clash.folders = true;
+            for (const Item* item : group) {
+                clash.paths << prefix + LastComponent(item->path);
+                clash.folders = clash.folders && item->isDir;
+            }
+            m_caseClashes << clash;
+        }
+        QList<const Item*> children;
+        for (const Item* item : group) {
+            if (!item->isDir)
+                continue;
+            for (const Item& child : item->children)
+                children << &child;
+        }
+        if (!children.isEmpty())
+            FindCaseClashes(children,
+                            prefix + LastComponent(group.first()->path) + QLatin1Char('/'),
+                            depth + 1);
     }
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "runtime/files/StagedTree.h"
 #include "runtime/items/Item.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -27,6 +29,10 @@ public:
     // image paths the listing held more than once.
     ExtractPlan(const QList<const Item*>& ticked, const QString& dest,
                 const QSet<QString>& duplicates = {});
+    // dest: the destination as held open; ignoresCase: it takes names that
+    // differ only in case for one name.
+    ExtractPlan(const QList<const Item*>& ticked, const StagedTree& dest, bool ignoresCase,
+                const QSet<QString>& duplicates = {});
 
     const QList<Entry>& Entries() const { return m_entries; }
     QStringList InImagePaths() const;
@@ -44,6 +50,18 @@ public:
     // where an extracted entry would go. A folder that is a real folder on
     // both sides is no clash itself: its contents are looked at.
     const QStringList& Existing() const { return m_existing; }
+    // The same paths as the destination names them: where it ignores case,
+    // the user's entry may be "readme" for the image's "README".
+    QStringList ExistingShown() const;
+    // Where the destination ignores case: extracted entries of one folder
+    // whose names only differ in case. Only one of each can land there;
+    // folders of such names become one folder.
+    struct CaseClash
+    {
+        QStringList paths; // below the destination, "/"-joined
+        bool folders = false;
+    };
+    const QList<CaseClash>& CaseClashes() const { return m_caseClashes; }
     // Paths inside what is extracted that the image holds more than once.
     const QStringList& Duplicates() const { return m_duplicates; }
 
@@ -57,9 +75,16 @@ public:
     static QString Shown(const QString& inImage);
 
 private:
+    void Build(const QList<const Item*>& ticked, const QSet<QString>& duplicates);
     void FindExisting(const Item& item, const QString& relative);
+    void FindCaseClashes(const QList<const Item*>& siblings, const QString& prefix, int depth);
+    QString NameOnDisk(const QString& relative);
 
-    QString m_dest;
+    StagedTree m_dest{QString()};
+    bool m_ignoresCase = false;
+    QHash<QString, QHash<QString, QString>> m_namesOnDisk; // folder -> folded -> name
+    QHash<QString, QString> m_existingOnDisk;              // path -> its name on disk
+    QList<CaseClash> m_caseClashes;
     QList<Entry> m_entries;
     QStringList m_refused;
     QStringList m_sameName;

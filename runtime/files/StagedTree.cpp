@@ -285,6 +285,16 @@ QByteArray Encoded(const QString& relative)
 
 StagedTree::StagedTree(const QString& root) : m_root(QDir::cleanPath(root)) {}
 
+StagedTree::StagedTree(int folder, const QString& root) : m_root(QDir::cleanPath(root))
+{
+    const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (copy >= 0)
+        m_held = std::shared_ptr<const int>(new int(copy), [](const int* fd) {
+            ::close(*fd);
+            delete fd;
+        });
+}
+
 void StagedTree::SetWalkOnlyForTesting(bool walk)
 {
     walkOnly.store(walk);
@@ -319,6 +329,8 @@ bool StagedTree::RelativeOf(const QString& path, QString* relative) const
 
 int StagedTree::OpenRoot() const
 {
+    if (m_held)
+        return ::fcntl(*m_held, F_DUPFD_CLOEXEC, 0);
     return ::open(QFile::encodeName(m_root).constData(),
                   O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
@@ -402,9 +414,76 @@ qint64 StagedTree::SizeOf(const QString& relative) const
     return parent.get() < 0 ? 0 : SizeAt(parent.get(), name.constData(), 0);
 }
 
+QStringList StagedTree::Names(const QString& relative) const
+{
+    QStringList names;
+    Fd folder(OpenFolder(relative));
+    if (folder.get() < 0)
+        return names;
+    for (const QByteArray& name : NamesIn(folder.get()))
+        names << QFile::decodeName(name);
+    names.sort();
+    return names;
+}
+
+bool StagedTree::RemoveContents() const
+{
+    Fd folder(OpenFolder(QString()));
+    if (folder.get() < 0)
+        return false;
+    bool ok = true;
+    for (const QByteArray& child : NamesIn(folder.get()))
+        ok = RemoveAt(folder.get(), child.constData(), 0) && ok;
+    return ok;
+}
+
+int StagedTree::Move(const StagedTree& from, const QString& fromRelative, const StagedTree& to,
+                     const QString& toRelative, bool replace)
+{
+    QByteArray fromName;
+    QByteArray toName;
+    Fd fromParent(from.OpenParent(fromRelative, &fromName));
+    if (fromParent.get() < 0)
+        return errno;
+    Fd toParent(to.OpenParent(toRelative, &toName));
+    if (toParent.get() < 0)
+        return errno;
+    if (replace) {
+        struct stat st
+        {
+        };
+        if (::fstatat(toParent.get(), toName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISDIR(st.st_mode))
+            return EISDIR;
+        // rename() replaces the entry itself; a link there is replaced, not followed.
+        return ::renameat(fromParent.get(), fromName.constData(), toParent.get(),
+                          toName.constData()) == 0
+                   ? 0
+                   : errno;
+    }
+    if (::renameat2(fromParent.get(), fromName.constData(), toParent.get(), toName.constData(),
+                    RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without RENAME_NOREPLACE: a look first (only the user races us there).
+    struct stat st
+    {
+    };
+    if (::fstatat(toParent.get(), toName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    return ::renameat(fromParent.get(), fromName.constData(), toParent.get(), toName.constData()) ==
+                   0
+               ? 0
+               : errno;
+}
+
 bool StagedTree::Remove(const QString& relative) const
 {
     if (relative.isEmpty()) {
+        // A held root is known by its descriptor only: its path may name another folder now.
+        if (m_held)
+            return false;
         // The root itself: removed from its own parent, which is the program's.
         const QString parentPath = QDir::cleanPath(m_root + QStringLiteral("/.."));
         Fd parent(

@@ -2,8 +2,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
+#include <memory>
 #include <sys/types.h>
 
 class CopiedBytes;
@@ -28,8 +30,14 @@ public:
     };
 
     explicit StagedTree(const QString& root);
+    // The tree below an open folder: reached through the descriptor (a copy
+    // is kept), so renaming or replacing the folder's path changes nothing.
+    // root is only the name shown in messages.
+    StagedTree(int folder, const QString& root);
 
     QString Root() const { return m_root; }
+    // The root folder was opened and is held.
+    bool IsHeld() const { return m_held != nullptr; }
     // True when relative has only usable parts (empty is the root itself).
     static bool IsUsable(const QString& relative);
     // The relative form of an absolute path that lies below the root as text;
@@ -58,6 +66,16 @@ public:
 
     // The folder at relative (the root when empty), opened O_DIRECTORY; -1 on failure.
     int OpenFolder(const QString& relative) const;
+    // The names in the folder at relative, sorted; empty when it cannot be read.
+    QStringList Names(const QString& relative = QString()) const;
+    // Removes everything inside the root, which itself stays.
+    bool RemoveContents() const;
+
+    // Moves an entry from one tree into another on the same file system.
+    // replace: an entry that is no folder at to is replaced (never followed);
+    // otherwise an entry there fails with EEXIST. 0 or the error number.
+    static int Move(const StagedTree& from, const QString& fromRelative, const StagedTree& to,
+                    const QString& toRelative, bool replace);
 
     // Copies the entry name of the open folder from into the open folder to as
     // toName, never following a link on either side: a link is copied as a
@@ -77,4 +95,5 @@ private:
     int OpenRoot() const;
 
     QString m_root;
+    std::shared_ptr<const int> m_held; // the root's descriptor, when held
 };

@@ -43,4 +43,13 @@ QString FileExtension(const QString& name)
     return last.mid(dot);
 }
 
+QString NameList(const QStringList& names)
+{
+    constexpr int kShown = 5;
+    QString text = names.mid(0, kShown).join(QStringLiteral(", "));
+    if (names.size() > kShown)
+        text += QStringLiteral(" and %1 more").arg(names.size() - kShown);
+    return text;
+}
+
 } // namespace Util

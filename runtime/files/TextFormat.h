@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 namespace Util {
 
@@ -18,5 +19,9 @@ QString FormatTime(const QDateTime& time);
 // Extension of the last name of a path, with its dot ("disc.iso" gives ".iso");
 // empty when the name has no dot or begins with its only dot.
 QString FileExtension(const QString& name);
+
+// "a, b, c, d, e and 3 more": a message names a few entries and counts the rest,
+// so that it fits its dialog.
+QString NameList(const QStringList& names);
 
 } // namespace Util

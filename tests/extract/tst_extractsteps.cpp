@@ -300,11 +300,12 @@ private slots:
         else
             QVERIFY(QFile::link(outside, target));
 
-        ExtractPlacer placer(staging, dest,
+        ExtractPlacer placer(StagedTree(staging), StagedTree(dest),
                              replace ? ExtractPlacer::ReplaceExisting : ExtractPlacer::KeepExisting,
                              {QStringLiteral("x")});
         if (existing == QLatin1String("new file")) {
-            ExtractPlacer late(staging, dest, ExtractPlacer::ReplaceExisting, {});
+            ExtractPlacer late(StagedTree(staging), StagedTree(dest), ExtractPlacer::ReplaceExisting,
+                               {});
             late.Place(QStringLiteral("x"), QStringLiteral("x"));
             QCOMPARE(late.Kept(), QStringList{"x"});
             QFile file(target);

@@ -1,0 +1,159 @@
+#include "runtime/extract/ExtractPlacement.h"
+
+#include "runtime/extract/ExtractDestination.h"
+#include "runtime/extract/ExtractPlacer.h"
+#include "runtime/files/TextFormat.h"
+#include "runtime/items/ItemPaths.h"
+
+namespace {
+
+QString Entries(int count)
+{
+    return count == 1 ? QStringLiteral("1 entry") : QStringLiteral("%1 entries").arg(count);
+}
+
+QString FolderOf(const QString& path)
+{
+    const qsizetype cut = path.lastIndexOf(QLatin1Char('/'));
+    return cut < 0 ? QString() : path.left(cut);
+}
+
+} // namespace
+
+ExtractPlacement::ExtractPlacement(const QString& image, const ExtractDestination& dest,
+                                   const ExtractPlan& plan, bool replaceExisting)
+    : m_image(image), m_dest(dest), m_plan(plan), m_replace(replaceExisting)
+{
+}
+
+QStringList ExtractPlacement::Missing(const ExtractDestination& dest, const ExtractPlan& plan)
+{
+    QStringList missing;
+    for (const ExtractPlan::Entry& entry : plan.Entries()) {
+        if (dest.Staging().KindOf(ItemPathToDisk(entry.inImage)) == StagedTree::Missing)
+            missing << ExtractPlan::Shown(entry.inImage);
+    }
+    return missing;
+}
+
+// Of names that only differ in case 7-Zip wrote the first and left the
+// others (it never replaces): which one is there is read from the staging
+// folder, which keeps the case it was made with.
+void ExtractPlacement::ResolveCaseClashes(QSet<QString>* leftOut, QStringList* notes) const
+{
+    QStringList notExtracted;
+    QStringList together;
+    for (const ExtractPlan::CaseClash& clash : m_plan.CaseClashes()) {
+        const QString folder = FolderOf(clash.paths.first());
+        const QStringList there = m_dest.Staging().Names(folder);
+        QString kept;
+        for (const QString& path : clash.paths) {
+            if (there.contains(path.section(QLatin1Char('/'), -1))) {
+                kept = path;
+                break;
+            }
+        }
+        if (clash.folders) {
+            together << QStringLiteral("%1 became one folder")
+                            .arg(clash.paths.join(QStringLiteral(" and ")));
+            continue;
+        }
+        for (const QString& path : clash.paths) {
+            if (path == kept)
+                continue;
+            notExtracted << (kept.isEmpty()
+                                 ? path
+                                 : QStringLiteral("%1 (%2 was extracted)").arg(path, kept));
+            // A ticked entry of the top folder would meet its twin's copy.
+            if (folder.isEmpty())
+                leftOut->insert(path);
+        }
+    }
+    const QString why =
+        QStringLiteral("%1 does not tell apart names that differ only in case").arg(m_dest.Path());
+    if (!notExtracted.isEmpty())
+        *notes << QStringLiteral("Not extracted, %1: %2.").arg(why, Util::NameList(notExtracted));
+    if (!together.isEmpty())
+        *notes
+            << QStringLiteral("Folders put together, %1: %2.").arg(why, Util::NameList(together));
+}
+
+void ExtractPlacement::Run()
+{
+    const QString dest = m_dest.Path();
+    // The folder the user chose was moved or replaced while 7-Zip ran: the
+    // entries stay out of whatever is at its path now.
+    if (!m_dest.StillThere()) {
+        m_failed = true;
+        m_text = QStringLiteral("Extracting files failed: %1 was moved or replaced while the "
+                                "files were extracted, so nothing was put in place.")
+                     .arg(dest);
+        return;
+    }
+    QSet<QString> leftOut;
+    QStringList notes;
+    ResolveCaseClashes(&leftOut, &notes);
+
+    const ExtractLinks::Result links =
+        ExtractLinks::Restore(m_image, m_dest.Staging(), m_plan.InImagePaths());
+    const QSet<QString> skippedLinks(links.skipped.cbegin(), links.skipped.cend());
+    ExtractPlacer placer(m_dest.Staging(), m_dest.Tree(),
+                         m_replace ? ExtractPlacer::ReplaceExisting : ExtractPlacer::KeepExisting,
+                         m_plan.Existing());
+    for (const ExtractPlan::Entry& entry : m_plan.Entries()) {
+        if (skippedLinks.contains(entry.inImage) || leftOut.contains(entry.name))
+            continue;
+        int count = 0;
+        qint64 bytes = 0;
+        ExtractPlan::Count(*entry.item, &count, &bytes);
+        placer.Place(ItemPathToDisk(entry.inImage), entry.name, count);
+    }
+
+    if (!placer.Replaced().isEmpty())
+        notes << QStringLiteral("Replaced: %1.").arg(Util::NameList(placer.Replaced()));
+    if (!placer.Kept().isEmpty())
+        notes << QStringLiteral("Kept as they were: %1.").arg(Util::NameList(placer.Kept()));
+    if (!links.skipped.isEmpty()) {
+        QStringList shown;
+        for (const QString& path : links.skipped)
+            shown << ExtractPlan::Shown(path);
+        notes << QStringLiteral("Links skipped, the folder cannot hold links: %1.")
+                     .arg(Util::NameList(shown));
+    }
+    if (!m_plan.Duplicates().isEmpty())
+        notes << QStringLiteral("The image holds more than one entry named %1; only the first "
+                                "of each was extracted.")
+                     .arg(Util::NameList(m_plan.Duplicates()));
+    if (!m_plan.SameName().isEmpty())
+        notes << QStringLiteral("Not extracted, another ticked entry has the same name: %1.")
+                     .arg(Util::NameList(m_plan.SameName()));
+
+    const bool moved = !m_dest.StillThere();
+    if (!placer.Failed().isEmpty() || moved) {
+        m_failed = true;
+        QString text =
+            moved ? QStringLiteral("Extracting files failed: %1 was moved or replaced while the "
+                                   "files were put in place; what was put in place is in the "
+                                   "folder that was chosen, wherever it is now.")
+                        .arg(dest)
+            : placer.MetLink()
+                ? QStringLiteral("Extracting files failed: folders in %1 were replaced by links "
+                                 "while extracting; nothing was written through them.")
+                      .arg(dest)
+            : placer.NotWritable()
+                ? QStringLiteral("Extracting files failed: folders in %1 are not writable.")
+                      .arg(dest)
+                : QStringLiteral("Extracting files failed.");
+        if (!placer.Failed().isEmpty())
+            text += QStringLiteral("\nNot extracted: %1.").arg(Util::NameList(placer.Failed()));
+        text += QStringLiteral("\n%1 written to %2.").arg(Entries(placer.Placed()), dest);
+        if (!notes.isEmpty())
+            text += QLatin1Char('\n') + notes.join(QLatin1Char('\n'));
+        m_text = text;
+        return;
+    }
+    m_text =
+        QStringLiteral("Extract files successfully: %1 in %2.").arg(Entries(placer.Placed()), dest);
+    if (!notes.isEmpty())
+        m_text += QLatin1Char('\n') + notes.join(QLatin1Char('\n'));
+}

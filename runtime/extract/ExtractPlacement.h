@@ -1,0 +1,40 @@
+#pragma once
+
+#include "runtime/extract/ExtractLinks.h"
+#include "runtime/extract/ExtractPlan.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class ExtractDestination;
+
+// What follows a 7-Zip run that ended well: the image's links put back in
+// the staging folder, the entries moved into the destination, and the words
+// for the user. Run() may take a while for many entries and touches nothing
+// of the window's, so it runs aside.
+class ExtractPlacement final
+{
+public:
+    ExtractPlacement(const QString& image, const ExtractDestination& dest, const ExtractPlan& plan,
+                     bool replaceExisting);
+
+    // Planned entries that are not in the staging folder ("/"-joined, as shown).
+    static QStringList Missing(const ExtractDestination& dest, const ExtractPlan& plan);
+
+    void Run();
+
+    bool Failed() const { return m_failed; }
+    // The message: the outcome's first line, then the notes, one per line.
+    QString Text() const { return m_text; }
+
+private:
+    void ResolveCaseClashes(QSet<QString>* leftOut, QStringList* notes) const;
+
+    QString m_image;
+    const ExtractDestination& m_dest;
+    ExtractPlan m_plan;
+    bool m_replace;
+    bool m_failed = false;
+    QString m_text;
+};
