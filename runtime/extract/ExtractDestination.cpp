@@ -80,9 +80,9 @@ int ExtractDestination::MakeStaging()
         {
         };
         // Whoever owns the folder could have put a folder of theirs in its
-        // place between the two calls: only ours is used.
-        if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() ||
-            (st.st_mode & 07777) != S_IRWXU) {
+        // place between the two calls: only ours is used. (Its bits say
+        // little: FAT and exFAT show the same ones for every folder.)
+        if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) {
             const int saved = fd < 0 ? errno : EEXIST;
             if (fd >= 0)
                 ::close(fd);

@@ -39,10 +39,11 @@ QStringList ExtractPlacement::Missing(const ExtractDestination& dest, const Extr
 // Of names that only differ in case 7-Zip wrote the first and left the
 // others (it never replaces): which one is there is read from the staging
 // folder, which keeps the case it was made with.
-void ExtractPlacement::ResolveCaseClashes(QSet<QString>* leftOut, QStringList* notes) const
+void ExtractPlacement::ResolveCaseClashes(QSet<QString>* leftOut, QSet<QString>* together,
+                                          QStringList* notes) const
 {
     QStringList notExtracted;
-    QStringList together;
+    QStringList merged;
     for (const ExtractPlan::CaseClash& clash : m_plan.CaseClashes()) {
         const QString folder = FolderOf(clash.paths.first());
         const QStringList there = m_dest.Staging().Names(folder);
@@ -53,29 +54,32 @@ void ExtractPlacement::ResolveCaseClashes(QSet<QString>* leftOut, QStringList* n
                 break;
             }
         }
+        // Of ticked entries of the top folder only the one that is there is
+        // moved; the others' names lead to it too.
+        for (const QString& path : clash.paths) {
+            if (folder.isEmpty() && path != kept && !kept.isEmpty())
+                leftOut->insert(path);
+        }
         if (clash.folders) {
-            together << QStringLiteral("%1 became one folder")
-                            .arg(clash.paths.join(QStringLiteral(" and ")));
+            merged << QStringLiteral("%1 became one folder")
+                          .arg(clash.paths.join(QStringLiteral(" and ")));
+            if (folder.isEmpty())
+                together->insert(kept);
             continue;
         }
         for (const QString& path : clash.paths) {
-            if (path == kept)
-                continue;
-            notExtracted << (kept.isEmpty()
-                                 ? path
-                                 : QStringLiteral("%1 (%2 was extracted)").arg(path, kept));
-            // A ticked entry of the top folder would meet its twin's copy.
-            if (folder.isEmpty())
-                leftOut->insert(path);
+            if (path != kept)
+                notExtracted << (kept.isEmpty()
+                                     ? path
+                                     : QStringLiteral("%1 (%2 was extracted)").arg(path, kept));
         }
     }
     const QString why =
         QStringLiteral("%1 does not tell apart names that differ only in case").arg(m_dest.Path());
     if (!notExtracted.isEmpty())
         *notes << QStringLiteral("Not extracted, %1: %2.").arg(why, Util::NameList(notExtracted));
-    if (!together.isEmpty())
-        *notes
-            << QStringLiteral("Folders put together, %1: %2.").arg(why, Util::NameList(together));
+    if (!merged.isEmpty())
+        *notes << QStringLiteral("Folders put together, %1: %2.").arg(why, Util::NameList(merged));
 }
 
 void ExtractPlacement::Run()
@@ -91,8 +95,9 @@ void ExtractPlacement::Run()
         return;
     }
     QSet<QString> leftOut;
+    QSet<QString> together;
     QStringList notes;
-    ResolveCaseClashes(&leftOut, &notes);
+    ResolveCaseClashes(&leftOut, &together, &notes);
 
     const ExtractLinks::Result links =
         ExtractLinks::Restore(m_image, m_dest.Staging(), m_plan.InImagePaths());
@@ -100,19 +105,26 @@ void ExtractPlacement::Run()
     ExtractPlacer placer(m_dest.Staging(), m_dest.Tree(),
                          m_replace ? ExtractPlacer::ReplaceExisting : ExtractPlacer::KeepExisting,
                          m_plan.Existing());
+    placer.SetFolders(m_plan.MergedFolders());
     for (const ExtractPlan::Entry& entry : m_plan.Entries()) {
         if (skippedLinks.contains(entry.inImage) || leftOut.contains(entry.name))
             continue;
         int count = 0;
         qint64 bytes = 0;
         ExtractPlan::Count(*entry.item, &count, &bytes);
-        placer.Place(ItemPathToDisk(entry.inImage), entry.name, count);
+        // A folder that took in its twin's entries is counted as it is.
+        placer.Place(ItemPathToDisk(entry.inImage), entry.name,
+                     together.contains(entry.name) ? -1 : count);
     }
 
     if (!placer.Replaced().isEmpty())
         notes << QStringLiteral("Replaced: %1.").arg(Util::NameList(placer.Replaced()));
-    if (!placer.Kept().isEmpty())
-        notes << QStringLiteral("Kept as they were: %1.").arg(Util::NameList(placer.Kept()));
+    if (!placer.Kept().isEmpty()) {
+        QStringList kept;
+        for (const QString& path : placer.Kept())
+            kept << m_plan.ShownOnDisk(path);
+        notes << QStringLiteral("Kept as they were: %1.").arg(Util::NameList(kept));
+    }
     if (!links.skipped.isEmpty()) {
         QStringList shown;
         for (const QString& path : links.skipped)

@@ -29,7 +29,10 @@ public:
     QString Text() const { return m_text; }
 
 private:
-    void ResolveCaseClashes(QSet<QString>* leftOut, QStringList* notes) const;
+    // Which of names that differ only in case landed; leftOut: ticked entries
+    // not to move; together: folders that took in their twins' entries.
+    void ResolveCaseClashes(QSet<QString>* leftOut, QSet<QString>* together,
+                            QStringList* notes) const;
 
     QString m_image;
     const ExtractDestination& m_dest;

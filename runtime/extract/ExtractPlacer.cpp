@@ -44,6 +44,10 @@ void ExtractPlacer::PlaceEntry(const QString& source, const QString& relative, i
         Fail(relative, errno);
         return;
     }
+    if (m_folders.contains(relative) && !IsFolder(to)) {
+        Fail(relative, to == StagedTree::Link ? ELOOP : ENOENT);
+        return;
+    }
     if (to == StagedTree::Missing) {
         const int count = !IsFolder(from) ? 1 : entries >= 0 ? entries : CountTree(source);
         const int error = StagedTree::Move(m_staging, source, m_dest, relative, false);

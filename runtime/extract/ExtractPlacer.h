@@ -31,6 +31,9 @@ public:
     // name: where it belongs below the destination; entries: how many entries
     // it holds, itself included, when known (saves a walk when it moves whole).
     void Place(const QString& staged, const QString& name, int entries = -1);
+    // Paths below the destination that were real folders when the user
+    // chose: anything else there now was put in their place meanwhile.
+    void SetFolders(const QSet<QString>& folders) { m_folders = folders; }
 
     // Entries (files, links, folders) this extraction put in the destination.
     int Placed() const { return m_placed; }
@@ -53,6 +56,7 @@ private:
     StagedTree m_dest;
     Policy m_policy;
     QSet<QString> m_replaceable;
+    QSet<QString> m_folders;
     int m_placed = 0;
     QStringList m_kept;
     QStringList m_replaced;

@@ -168,6 +168,7 @@ void ExtractPlan::FindExisting(const Item& item, const QString& relative)
         m_existing << relative;
         return;
     }
+    m_merged.insert(relative);
     for (const Item& child : item.children) {
         const QString name = LastComponent(child.path);
         if (IsUsableItemPath(name))
@@ -178,17 +179,19 @@ void ExtractPlan::FindExisting(const Item& item, const QString& relative)
 QStringList ExtractPlan::ExistingShown() const
 {
     QStringList shown;
-    for (const QString& path : m_existing) {
-        const QString onDisk = m_existingOnDisk.value(path);
-        if (onDisk.isEmpty()) {
-            shown << path;
-            continue;
-        }
-        const qsizetype cut = path.lastIndexOf(QLatin1Char('/'));
-        shown << QStringLiteral("%1 (for the image's %2)")
-                     .arg(path.left(cut + 1) + onDisk, path.mid(cut + 1));
-    }
+    for (const QString& path : m_existing)
+        shown << ShownOnDisk(path);
     return shown;
+}
+
+QString ExtractPlan::ShownOnDisk(const QString& existing) const
+{
+    const QString onDisk = m_existingOnDisk.value(existing);
+    if (onDisk.isEmpty())
+        return existing;
+    const qsizetype cut = existing.lastIndexOf(QLatin1Char('/'));
+    return QStringLiteral("%1 (for the image's %2)")
+        .arg(existing.left(cut + 1) + onDisk, existing.mid(cut + 1));
 }
 
 // The entry's name as its folder holds it, found without regard to case.

@@ -53,6 +53,9 @@ public:
     // The same paths as the destination names them: where it ignores case,
     // the user's entry may be "readme" for the image's "README".
     QStringList ExistingShown() const;
+    QString ShownOnDisk(const QString& existing) const;
+    // Real folders of the destination that extracted folders merge into.
+    const QSet<QString>& MergedFolders() const { return m_merged; }
     // Where the destination ignores case: extracted entries of one folder
     // whose names only differ in case. Only one of each can land there;
     // folders of such names become one folder.
@@ -85,6 +88,7 @@ private:
     QHash<QString, QHash<QString, QString>> m_namesOnDisk; // folder -> folded -> name
     QHash<QString, QString> m_existingOnDisk;              // path -> its name on disk
     QList<CaseClash> m_caseClashes;
+    QSet<QString> m_merged;
     QList<Entry> m_entries;
     QStringList m_refused;
     QStringList m_sameName;

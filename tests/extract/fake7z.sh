@@ -8,6 +8,8 @@
 #                        of a segmentation fault
 #   FAKE7Z_SLOW=1        "x" writes part of a file into the -o folder, prints
 #                        progress the way 7zz does (backspaces) and then hangs
+#   FAKE7Z_SWAP=a:b:c    "x" first moves folder a to b and puts a link to c
+#                        where a was, as someone racing the extraction would
 case "$1" in
 l)
     if [ -n "$FAKE7Z_LISTING" ]; then
@@ -28,6 +30,11 @@ x)
         done
         mkdir -p "$out" && head -c 4096 /dev/zero > "$out/partial.bin"
         kill -SEGV $$
+    fi
+    if [ -n "$FAKE7Z_SWAP" ]; then
+        from=${FAKE7Z_SWAP%%:*}
+        rest=${FAKE7Z_SWAP#*:}
+        mv "$from" "${rest%%:*}" && ln -s "${rest#*:}" "$from" || exit 99
     fi
     if [ -n "$FAKE7Z_SLOW" ]; then
         for arg in "$@"; do

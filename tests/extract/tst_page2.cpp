@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -84,6 +85,47 @@ public:
 
 private:
     QString m_where;
+    bool m_mounted = false;
+};
+
+// An exFAT file system on a loop device, mounted through FUSE for one test:
+// the kernel here has no FAT or exFAT of its own.
+class ScopedExfat final
+{
+public:
+    explicit ScopedExfat(const QString& scratch)
+        : m_image(scratch + QStringLiteral("/exfat.img")),
+          m_path(scratch + QStringLiteral("/stick"))
+    {
+        QDir().mkpath(m_path);
+        QFile image(m_image);
+        if (!image.open(QIODevice::WriteOnly) || !image.resize(32 << 20))
+            return;
+        image.close();
+        if (!Run(QStringLiteral("mkfs.exfat"), {m_image}))
+            return;
+        QProcess losetup;
+        losetup.start(QStringLiteral("losetup"),
+                      {QStringLiteral("-f"), QStringLiteral("--show"), m_image});
+        if (!losetup.waitForFinished(30000) || losetup.exitCode() != 0)
+            return;
+        m_loop = QString::fromLocal8Bit(losetup.readAllStandardOutput()).trimmed();
+        m_mounted = Run(QStringLiteral("mount.exfat-fuse"), {m_loop, m_path});
+    }
+    ~ScopedExfat()
+    {
+        if (m_mounted)
+            Run(QStringLiteral("umount"), {m_path});
+        if (!m_loop.isEmpty())
+            Run(QStringLiteral("losetup"), {QStringLiteral("-d"), m_loop});
+    }
+    bool Mounted() const { return m_mounted; }
+    QString Path() const { return m_path; }
+
+private:
+    QString m_image;
+    QString m_path;
+    QString m_loop;
     bool m_mounted = false;
 };
 
@@ -327,6 +369,7 @@ private slots:
         qunsetenv("FAKE7Z_SLOW");
         qunsetenv("FAKE7Z_HOLD");
         qunsetenv("FAKE7Z_CRASH");
+        qunsetenv("FAKE7Z_SWAP");
     }
 
     void cleanup()
@@ -1093,6 +1136,145 @@ private slots:
         QVERIFY2(user.Texts().at(0).startsWith(
                      QStringLiteral("Extracting files failed: the destination folder is full.")),
                  qPrintable(user.Texts().at(0)));
+    }
+
+    // Someone who can rename in the destination's parent (a shared folder)
+    // moves the folder, or a folder of the user's being merged, away while
+    // 7-Zip runs and puts a link to another folder in its place: nothing
+    // lands in that other folder, and the message says what happened.
+    void swappedForALink_data()
+    {
+        QTest::addColumn<QString>("swapped"); // below the scratch folder
+        QTest::addColumn<Files>("before");
+        QTest::addColumn<QStringList>("told");
+        QTest::newRow("the destination")
+            << "out" << Files{}
+            << QStringList{"Extracting files failed:", "was moved or replaced while the files were "
+                                                       "extracted, so nothing was put in place."};
+        QTest::newRow("a folder being merged")
+            << "out/boot" << Files{{"boot/own.txt", "the user's own"}}
+            << QStringList{"Extracting files failed: folders in",
+                           "were replaced by links while extracting; nothing was written through "
+                           "them.",
+                           "boot (a folder on its way is a link"};
+    }
+
+    void swappedForALink()
+    {
+        QFETCH(QString, swapped);
+        QFETCH(Files, before);
+        QFETCH(QStringList, told);
+        const QString scratch = m_env->Scratch();
+        const QString dest = scratch + QStringLiteral("/out");
+        const QString victim = scratch + QStringLiteral("/victim");
+        QVERIFY(IsoFixture::WriteFile(victim + QStringLiteral("/mine.txt"), "outside"));
+        QVERIFY(QDir().mkpath(dest));
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            QVERIFY(IsoFixture::WriteFile(dest + QLatin1Char('/') + it.key(), it.value().toUtf8()));
+        const QString from = scratch + QLatin1Char('/') + swapped;
+        const QString moved = from + QStringLiteral("-moved");
+        qputenv("FAKE7Z_SWAP",
+                QFile::encodeName(from + QLatin1Char(':') + moved + QLatin1Char(':') + victim));
+        ToolPaths::SetOverride(ToolPaths::SevenZip, FakeSevenZip());
+
+        ScriptedPrompter user;
+        auto page = MakePage();
+        QVERIFY(Load(*page, user, m_image));
+        QVERIFY(Tick(Table(*page), QStringLiteral("readme.txt")));
+        QVERIFY(Tick(Table(*page), QStringLiteral("boot")));
+        QVERIFY(Extract(*page, user, dest));
+        qunsetenv("FAKE7Z_SWAP");
+
+        QVERIFY2(QFileInfo(from).isSymLink(), "the fake did not swap the folder");
+        QCOMPARE(IsoFixture::TreeEntries(victim), QStringList{"mine.txt"});
+        QCOMPARE(user.Texts().size(), 1);
+        const QString message = user.Texts().at(0);
+        QVERIFY2(message.startsWith(told.at(0)), qPrintable(message));
+        for (const QString& part : told.mid(1))
+            QVERIFY2(message.contains(part), qPrintable(message));
+        // The staging folder went with the run, wherever the folder is now.
+        const QStringList left =
+            IsoFixture::TreeEntries(swapped == QLatin1String("out") ? moved : dest);
+        QVERIFY2(left.filter(QStringLiteral(".orvane-extract")).isEmpty(),
+                 qPrintable(left.join(' ')));
+        if (swapped != QLatin1String("out"))
+            QCOMPARE(IsoFixture::TreeEntries(moved), QStringList{"own.txt"});
+    }
+
+    // A destination that takes names differing only in case for one name
+    // (exFAT here, as on most sticks): the question names the clashes and
+    // the user's side of a clash, and the outcome says which one landed.
+    void destinationIgnoringCase()
+    {
+        if (getuid() != 0)
+            QSKIP("mounting an exFAT file system needs root");
+        if (QStandardPaths::findExecutable(QStringLiteral("mount.exfat-fuse")).isEmpty())
+            QSKIP("mount.exfat-fuse (package exfat-fuse) is needed");
+        const QString scratch = m_env->Scratch();
+        const QString source = scratch + QStringLiteral("/cases");
+        const Files files{{"README", "upper\n"},
+                          {"readme", "lower\n"},
+                          {"Sub/x.txt", "x\n"},
+                          {"sub/y.txt", "y\n"},
+                          {"notes.txt", "the image's notes\n"}};
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            QVERIFY(
+                IsoFixture::WriteFile(source + QLatin1Char('/') + it.key(), it.value().toUtf8()));
+        const QString image = scratch + QStringLiteral("/cases.iso");
+        QString error;
+        QVERIFY2(IsoFixture::MakeImage(source, image, {QStringLiteral("-R"), QStringLiteral("-J")},
+                                       &error),
+                 qPrintable(error));
+        ScopedExfat stick(scratch);
+        if (!stick.Mounted())
+            QSKIP("an exFAT file system on a loop device could not be mounted here");
+        const QString dest = stick.Path();
+        QVERIFY(IsoFixture::WriteFile(dest + QStringLiteral("/Notes.txt"), "the user's own\n"));
+
+        ScriptedPrompter user;
+        auto page = MakePage();
+        QVERIFY(Load(*page, user, image));
+        for (const char* name : {"README", "readme", "Sub", "sub", "notes.txt"})
+            QVERIFY2(Tick(Table(*page), QLatin1String(name)), name);
+        user.AnswerChoose(1); // keep the user's Notes.txt
+        user.AnswerChoose(0); // one of each
+        QVERIFY(Extract(*page, user, dest));
+
+        const QList<ScriptedPrompter::Question> asked = user.Asked(ScriptedPrompter::Kind::Choose);
+        QCOMPARE(asked.size(), 2);
+        QVERIFY2(asked.at(0).text.contains(QStringLiteral("Notes.txt (for the image's notes.txt)")),
+                 qPrintable(asked.at(0).text));
+        QCOMPARE(asked.at(1).choices, QStringList({"Extract-One-Of-Each", "Cancel"}));
+        for (const char* part : {"README and readme", "Sub and sub"})
+            QVERIFY2(asked.at(1).text.contains(QLatin1String(part)), qPrintable(asked.at(1).text));
+
+        const QStringList entries = IsoFixture::TreeEntries(dest);
+        const QStringList readmes = entries.filter(QRegularExpression(
+            QStringLiteral("^readme$"), QRegularExpression::CaseInsensitiveOption));
+        QCOMPARE(readmes.size(), 1);
+        const QString kept = readmes.at(0);
+        QFile keptFile(dest + QLatin1Char('/') + kept);
+        QVERIFY(keptFile.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(keptFile.readAll()), files.value(kept));
+        const QString folder = entries.contains(QStringLiteral("Sub/")) ? QStringLiteral("Sub")
+                                                                        : QStringLiteral("sub");
+        QVERIFY(entries.contains(folder + QStringLiteral("/x.txt")));
+        QVERIFY(entries.contains(folder + QStringLiteral("/y.txt")));
+        QFile notes(dest + QStringLiteral("/Notes.txt"));
+        QVERIFY(notes.open(QIODevice::ReadOnly));
+        QCOMPARE(notes.readAll(), QByteArray("the user's own\n"));
+
+        QCOMPARE(user.Texts().size(), 1);
+        const QString message = user.Texts().at(0);
+        const QString other =
+            kept == QLatin1String("README") ? QStringLiteral("readme") : QStringLiteral("README");
+        for (const QString& part :
+             {QStringLiteral("Extract files successfully:"),
+              QStringLiteral("does not tell apart names that differ only in case"),
+              QStringLiteral("%1 (%2 was extracted)").arg(other, kept),
+              QStringLiteral("Folders put together"),
+              QStringLiteral("Kept as they were: Notes.txt (for the image's notes.txt)")})
+            QVERIFY2(message.contains(part), qPrintable(message));
     }
 
     void stopDuringALongExtraction()
