@@ -1,0 +1,241 @@
+#include "runtime/jobs/Job.h"
+#include "runtime/jobs/JobQuestions.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+
+namespace {
+
+QString fake(const char* name)
+{
+    return QStringLiteral(ORVANE_TEST_DIR "/fakes/runner/") + QLatin1String(name);
+}
+
+bool processGone(qint64 pid)
+{
+    return pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+// A job made of the steps a test asks for: a tool, then a step aside, then
+// a question, each optional.
+class StepsJob final : public Job
+{
+public:
+    QString program;
+    bool aside = false;
+    bool asideStoppable = true;
+    int asideMs = 0;
+    QString question;
+
+    QStringList lines;
+    int cleanedUp = 0;
+    std::atomic<bool> asideSawStop{false};
+    int answer = -2;
+
+protected:
+    void Run() override
+    {
+        SetStep(QStringLiteral("running"));
+        if (!program.isEmpty()) {
+            Tool tool;
+            tool.program = program;
+            RunTool(
+                tool, [this](const QString& line) { lines << line; },
+                [this](const RunOutcome& end) {
+                    if (!end.Succeeded()) {
+                        Fail(QStringLiteral("the tool failed"));
+                        return;
+                    }
+                    AfterTool();
+                });
+            return;
+        }
+        AfterTool();
+    }
+    void CleanUpStopped() override { ++cleanedUp; }
+    QString StoppedText() const override { return QStringLiteral("stopped, nothing kept"); }
+
+private:
+    void AfterTool()
+    {
+        if (!aside) {
+            Ask();
+            return;
+        }
+        SetCanStop(asideStoppable);
+        RunAside(
+            [this] {
+                QElapsedTimer clock;
+                clock.start();
+                while (clock.elapsed() < asideMs) {
+                    if (asideStoppable && IsStopping()) {
+                        asideSawStop = true;
+                        return;
+                    }
+                    QThread::msleep(10);
+                }
+            },
+            [this] {
+                SetCanStop(true);
+                Ask();
+            },
+            asideStoppable);
+    }
+    void Ask()
+    {
+        if (!question.isEmpty())
+            answer = Choose(question, {QStringLiteral("Yes"), QStringLiteral("No")});
+        Succeed(QStringLiteral("done"), QStringLiteral("/tmp"));
+    }
+};
+
+class Answers final : public JobQuestions
+{
+public:
+    int Choose(const QString& text, const QStringList& choices) override
+    {
+        asked << text + QLatin1Char(':') + choices.join(QLatin1Char('/'));
+        return 1;
+    }
+    bool Ask(const QString&) override { return true; }
+    QStringList asked;
+};
+
+qint64 PidOf(const QStringList& lines)
+{
+    return lines.isEmpty() ? 0 : lines.first().mid(4).toLongLong();
+}
+
+} // namespace
+
+class TestJobs final : public QObject
+{
+    Q_OBJECT
+private slots:
+    // The three endings, each once, with the job's own words.
+    void endings_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("done") << fake("print-args") << int(JobOutcome::Done) << "done";
+        QTest::newRow("tool fails")
+            << fake("exit-code") << int(JobOutcome::Failed) << "the tool failed";
+        QTest::newRow("tool missing")
+            << fake("no-such-tool") << int(JobOutcome::Failed) << "the tool failed";
+    }
+    void endings()
+    {
+        QFETCH(QString, program);
+        StepsJob job;
+        job.program = program;
+        QSignalSpy finished(&job, &Job::finished);
+        job.Start();
+        QVERIFY(job.IsRunning());
+        QVERIFY(finished.wait(20000));
+        QTest::qWait(50);
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(!job.IsRunning());
+        QTEST(int(job.Outcome().kind), "kind");
+        QTEST(job.Outcome().text, "text");
+    }
+
+    // Stop ends the tool (one that ignores SIGTERM too) without the caller
+    // waiting, cleans up once, and ends the job Stopped.
+    void stopDuringATool_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("honours SIGTERM") << fake("ticker");
+        QTest::newRow("ignores SIGTERM") << fake("stubborn");
+    }
+    void stopDuringATool()
+    {
+        QFETCH(QString, program);
+        StepsJob job;
+        job.program = program;
+        QSignalSpy finished(&job, &Job::finished);
+        job.Start();
+        QTRY_VERIFY_WITH_TIMEOUT(job.lines.size() >= 2, 20000);
+        const qint64 pid = PidOf(job.lines);
+        QElapsedTimer clock;
+        clock.start();
+        job.Stop();
+        QVERIFY2(clock.elapsed() < 100, "Stop() waited for the tool");
+        QVERIFY(job.IsRunning());
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(job.Outcome().kind, JobOutcome::Stopped);
+        QCOMPARE(job.Outcome().text, QStringLiteral("stopped, nothing kept"));
+        QCOMPARE(job.cleanedUp, 1);
+        QVERIFY(processGone(pid));
+    }
+
+    // A step aside that can be stopped reads the request and the job ends
+    // Stopped; one that cannot goes on to its end and the job with it.
+    void stopDuringAStepAside_data()
+    {
+        QTest::addColumn<bool>("stoppable");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("stoppable") << true << int(JobOutcome::Stopped);
+        QTest::newRow("not stoppable") << false << int(JobOutcome::Done);
+    }
+    void stopDuringAStepAside()
+    {
+        QFETCH(bool, stoppable);
+        StepsJob job;
+        job.aside = true;
+        job.asideStoppable = stoppable;
+        job.asideMs = 1000;
+        QSignalSpy finished(&job, &Job::finished);
+        QSignalSpy canStop(&job, &Job::canStopChanged);
+        job.Start();
+        QCOMPARE(job.CanStop(), stoppable);
+        QTest::qWait(100);
+        job.Stop();
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.count(), 1);
+        QTEST(int(job.Outcome().kind), "kind");
+        QCOMPARE(job.asideSawStop.load(), stoppable);
+        QCOMPARE(job.cleanedUp, stoppable ? 1 : 0);
+        QVERIFY(job.CanStop());
+    }
+
+    // Questions go to whoever answers them; without anyone they are dismissed.
+    void questions()
+    {
+        StepsJob alone;
+        alone.question = QStringLiteral("Replace?");
+        alone.Start();
+        QCOMPARE(alone.answer, -1);
+
+        Answers answers;
+        StepsJob asked;
+        asked.question = QStringLiteral("Replace?");
+        asked.SetQuestions(&answers);
+        asked.Start();
+        QCOMPARE(asked.answer, 1);
+        QCOMPARE(answers.asked, QStringList{"Replace?:Yes/No"});
+        QCOMPARE(asked.Outcome().folder, QStringLiteral("/tmp"));
+    }
+
+    // A job that goes while its tool runs takes the tool with it.
+    void destroyedWhileRunning()
+    {
+        auto job = std::make_unique<StepsJob>();
+        job->program = fake("stubborn");
+        job->Start();
+        QTRY_VERIFY_WITH_TIMEOUT(job->lines.size() >= 1, 20000);
+        const qint64 pid = PidOf(job->lines);
+        job.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(processGone(pid), 5000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJobs)
+#include "tst_jobs.moc"
