@@ -2,16 +2,12 @@
 
 #include "pages/shared/CallAside.h"
 #include "pages/shared/ItemViews.h"
-#include "runtime/extract/ExtractCommand.h"
-#include "runtime/extract/ExtractPlacement.h"
-#include "runtime/extract/ExtractProgress.h"
+#include "pages/shared/ShowOutcome.h"
 #include "runtime/files/FileOps.h"
 #include "runtime/files/Log.h"
 #include "runtime/files/TextFormat.h"
 #include "runtime/items/ItemPaths.h"
-#include "runtime/tools/CRunCommandThread.h"
 #include "runtime/tools/DebugCategories.h"
-#include "runtime/tools/ToolPaths.h"
 #include "widgets/CImageButton.h"
 #include "widgets/FileDialogs.h"
 #include "widgets/FormParts.h"
@@ -56,7 +52,8 @@ QString Entries(int count)
 
 } // namespace
 
-CPage2::CPage2(QWidget* parent) : ImageDialog(parent), m_progress(this), m_listing(m_itemTree)
+CPage2::CPage2(QWidget* parent)
+    : ImageDialog(parent), m_progress(this), m_jobProgress(m_progress), m_listing(m_itemTree)
 {
     connect(&m_progress, &CProgressDialog::SigCancel, this, &CPage2::OnStopExtract);
     connect(&m_listing, &ImageListing::standoutputline, this, &CPage2::OnLineOutput);
@@ -65,14 +62,10 @@ CPage2::CPage2(QWidget* parent) : ImageDialog(parent), m_progress(this), m_listi
 
 CPage2::~CPage2()
 {
-    if (m_extractRunner)
-        m_extractRunner->terminate();
-    m_extractRunner.reset();
-    m_stoppedRunner.reset();
-    m_dest.reset();
+    // The job reads the item tree: it goes first, ending its tool at once.
+    m_job.reset();
     if (m_busy)
         Util::EndWaitCursor();
-    // The runners' destructors end their tools and wait for their threads.
 }
 
 void CPage2::InitializeUI()
@@ -374,216 +367,31 @@ void CPage2::OnExtract()
     if (dest.isEmpty())
         return;
 
-    if (!QDir().mkpath(dest) || !QFileInfo(dest).isDir()) {
-        ShowMessage(
-            QStringLiteral("Cannot extract into %1: the folder cannot be made there.").arg(dest));
-        return;
-    }
-    // From here on the folder is reached through what was opened now, never
-    // through its path again.
-    QString error;
-    std::unique_ptr<ExtractDestination> held = ExtractDestination::Open(dest, &error);
-    if (!held) {
-        ShowMessage(error);
-        return;
-    }
-    if (const int made = held->MakeStaging(); made != 0) {
-        ShowMessage(
-            made == ENOSPC
-                ? QStringLiteral("Cannot extract into %1: the folder is full.").arg(dest)
-                : QStringLiteral("Cannot extract into %1: the folder is not writable.").arg(dest));
-        return;
-    }
-
-    // Looking at the destination for each of many ticked entries takes a
-    // while: off the window's thread, with the page closed to input meanwhile.
-    const QSet<QString> duplicates = m_listing.Duplicates();
-    const StagedTree destTree = held->Tree();
-    const bool ignoresCase = held->IgnoresCase();
-    setEnabled(false);
-    Util::BeginWaitCursor();
-    const ExtractPlan plan =
-        CallAside<ExtractPlan>([&ticked, &destTree, ignoresCase, &duplicates]() {
-            return ExtractPlan(ticked, destTree, ignoresCase, duplicates);
-        });
-    Util::EndWaitCursor();
-    setEnabled(true);
-    if (!plan.Refused().isEmpty()) {
-        ShowMessage(QStringLiteral("These entries are not extracted: their names in the image "
-                                   "would lead outside the destination folder: %1.")
-                        .arg(Util::NameList(plan.Refused())));
-    }
-    if (plan.Entries().isEmpty())
-        return;
-    m_replaceExisting = false;
-    if (!plan.Existing().isEmpty()) {
-        const int choice = AskChoice(
-            QStringLiteral("%1 already in %2: %3.\nReplace them with the image's copies, or "
-                           "keep them and extract the rest?")
-                .arg(plan.Existing().size() == 1
-                         ? QStringLiteral("1 entry is")
-                         : QStringLiteral("%1 entries are").arg(plan.Existing().size()),
-                     dest, Util::NameList(plan.ExistingShown())),
-            {QStringLiteral("Replace-All"), QStringLiteral("Skip-Existing"),
-             QStringLiteral("Cancel")});
-        if (choice != 0 && choice != 1)
-            return;
-        m_replaceExisting = choice == 0;
-    }
-    if (!plan.CaseClashes().isEmpty()) {
-        QStringList clashes;
-        for (const ExtractPlan::CaseClash& clash : plan.CaseClashes())
-            clashes << clash.paths.join(QStringLiteral(" and "));
-        const int choice = AskChoice(
-            QStringLiteral("%1 does not tell apart names that differ only in case, and the "
-                           "image holds such names: %2.\nOnly one of each can be extracted "
-                           "there; the others will be named when the extraction ends.")
-                .arg(dest, Util::NameList(clashes)),
-            {QStringLiteral("Extract-One-Of-Each"), QStringLiteral("Cancel")});
-        if (choice != 0)
-            return;
-    }
     m_destination = dest;
-    m_dest = std::move(held);
-    m_plan = plan;
-    const ExtractCommand command(m_imagePath, m_dest->StagingForTool(), QString(),
-                                 plan.NamedPaths(m_itemTree), true);
-
-    if (m_extractRunner) {
-        m_extractRunner->terminate();
-        m_retired.Add(std::move(m_extractRunner));
-    }
-    m_extractRunner = std::make_unique<CRunCommandThread>();
-    const int run = ++m_extractRun;
-    connect(m_extractRunner.get(), &CRunCommandThread::sigfinished, this, [this, run]() {
-        if (run == m_extractRun)
-            OnExtractFinished();
-    });
-    connect(m_extractRunner.get(), &CRunCommandThread::standoutputline, this,
-            [this, run](const QString& line) {
-                if (run == m_extractRun)
-                    OnExtractOutput(line);
-            });
-    m_extractRunner->SetCommand(ToolPaths::Resolve(ToolPaths::SevenZip), command.Arguments());
-    m_extractRunner->SetBounds(RunBounds::Image());
-    // 7-Zip writes through the staging folder's descriptor, not a path.
-    m_extractRunner->SetInheritedDescriptor(m_dest->StagingDescriptor());
-    m_outcome = ExtractOutcome(m_dest->StagingForTool());
-    m_extracting = true;
-
+    m_job =
+        std::make_unique<ExtractJob>(m_imagePath, m_itemTree, ticked, dest, m_listing.Duplicates());
+    m_job->SetQuestions(&m_questions);
+    connect(m_job.get(), &Job::stepChanged, this, &CPage2::OnExtractOutput);
+    connect(m_job.get(), &Job::finished, this, &CPage2::OnExtractFinished);
     setEnabled(false);
-    m_progress.show();
-    m_progress.SetText(QStringLiteral("Extracting files..."));
-    m_progress.SetRange(0, 100);
-    m_progress.SetValue(0);
-    m_extractRunner->Start(QThread::InheritPriority);
+    m_jobProgress.Bind(m_job.get());
+    m_job->Start();
 }
 
 void CPage2::OnExtractOutput(QString line)
 {
     qCDebug(lcToolOutput) << "CPage2::OnExtractOutput" << QStringLiteral("\"%1\"").arg(line);
-    m_outcome.AddLine(line);
-    const ExtractProgress::Update update = ExtractProgress::Parse(line);
-    if (!update.valid)
-        return;
-    m_progress.SetValue(update.percent);
-    m_progress.SetText(update.text);
-}
-
-void CPage2::EndRun()
-{
-    if (m_dest) {
-        // What a failed or stopped run left may be many files: off the
-        // window's thread.
-        ExtractDestination* dest = m_dest.get();
-        CallAside<bool>([dest]() { return dest->RemoveStaging(); });
-    }
-    m_dest.reset();
-    m_extracting = false;
-    m_progress.EnableCancel();
-    setEnabled(true);
-    m_progress.hide();
 }
 
 void CPage2::OnExtractFinished()
 {
-    if (!m_extracting || !m_dest)
-        return;
-    if (m_extractRunner)
-        m_outcome.SetEnd(m_extractRunner->Outcome());
-    // The tool has ended: nothing is left to stop. Checking each of many
-    // entries takes a while, off the window's thread.
-    m_progress.DisableCancel();
-    const ExtractDestination& held = *m_dest;
-    const ExtractPlan& plan = m_plan;
-    const QStringList missing =
-        CallAside<QStringList>([&held, &plan]() { return ExtractPlacement::Missing(held, plan); });
-    if (!m_outcome.Failed())
-        m_outcome.SetMissing(missing);
-    const QString dest = m_destination;
-    if (m_outcome.Failed()) {
-        EndRun();
-        const QString text =
-            m_outcome.FailureMessage() + QStringLiteral("\nNothing was written to %1.").arg(dest);
-        Util::WriteLog(QStringLiteral("Extract files failed :") + dest + QLatin1Char(' ') + text);
-        ShowMessage(text);
-        return;
-    }
-
-    // Reading the image's links and moving the entries in may take a while
-    // for many entries: off the window's thread, and no Stop halfway.
-    m_progress.SetText(QStringLiteral("Putting the files in place..."));
-    ExtractPlacement placement(m_imagePath, held, plan, m_replaceExisting);
-    CallAside<bool>([&placement]() {
-        placement.Run();
-        return true;
-    });
-    EndRun();
-    if (placement.Failed()) {
-        Util::WriteLog(QStringLiteral("Extract files failed :") + dest + QLatin1Char(' ') +
-                       placement.Text());
-        ShowMessage(placement.Text());
-        return;
-    }
-    Util::WriteLog(QStringLiteral("Extract files successfully :") + dest);
-    ShowFolderMessage(placement.Text(), dest);
+    setEnabled(true);
+    if (m_job)
+        ShowOutcome(m_job->Outcome());
 }
 
 void CPage2::OnStopExtract()
 {
-    if (!m_extracting)
-        return;
-    ++m_extractRun;
-    m_progress.hide();
-    if (!m_extractRunner) {
-        OnStopped();
-        return;
-    }
-    m_extractRunner->terminate();
-    // The staging folder goes once 7-Zip has ended, or it might write on.
-    m_stoppedRunner = std::move(m_extractRunner);
-    if (!m_stopWait) {
-        m_stopWait = new QTimer(this);
-        m_stopWait->setInterval(50);
-        connect(m_stopWait, &QTimer::timeout, this, [this]() {
-            if (m_stoppedRunner && !m_stoppedRunner->isFinished())
-                return;
-            m_stopWait->stop();
-            m_retired.Add(std::move(m_stoppedRunner));
-            OnStopped();
-        });
-    }
-    m_stopWait->start();
-}
-
-void CPage2::OnStopped()
-{
-    const QString dest = m_destination;
-    EndRun();
-    const QString text =
-        QStringLiteral("The extraction was stopped: 0 entries were written to %1, and the "
-                       "partly extracted copy was removed.")
-            .arg(dest);
-    Util::WriteLog(text);
-    ShowMessage(text);
+    if (m_job)
+        m_job->Stop();
 }

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "pages/shared/ItemBrowser.h"
-#include "runtime/extract/ExtractDestination.h"
-#include "runtime/extract/ExtractOutcome.h"
-#include "runtime/extract/ExtractPlan.h"
+#include "pages/shared/JobProgress.h"
+#include "pages/shared/PromptedQuestions.h"
+#include "runtime/extract/ExtractJob.h"
 #include "runtime/items/ImageListing.h"
 #include "runtime/items/ItemTree.h"
-#include "runtime/tools/RetiredRunners.h"
 #include "widgets/CProgressDialog.h"
 #include "widgets/ImageDialog.h"
 
@@ -18,7 +17,6 @@
 #include <memory>
 
 class CImageButton;
-class CRunCommandThread;
 class QLabel;
 class QMenu;
 class QTimer;
@@ -50,7 +48,7 @@ public:
     CProgressDialog& Progress() { return m_progress; }
     QMenu* TableMenu() const { return m_menu; }
     bool IsListing() const { return m_listing.IsRunning(); }
-    bool IsExtracting() const { return m_extracting; }
+    bool IsExtracting() const { return m_job && m_job->IsRunning(); }
     // The entries ticked in any folder, in the order they were ticked.
     QList<Item*> TickedItems() const;
     // "2 entries ticked (1.5 KB)", or empty when nothing is ticked.
@@ -84,16 +82,9 @@ private:
     void ForgetTicks();
     void ShowTickedText();
     void ShowTicks(int first, int last);
-    void EndRun();
-    void OnStopped();
 
     QString m_imagePath;
     QString m_destination;
-    // The chosen folder, held open, and the private folder inside it that
-    // 7-Zip writes into.
-    std::unique_ptr<ExtractDestination> m_dest;
-    ExtractPlan m_plan;
-    bool m_replaceExisting = false;
 
     // Ticks live with the Items, not the rows, so browsing keeps them.
     struct Tick
@@ -124,18 +115,11 @@ private:
     SCheckBoxHeaderView* m_header = nullptr;
 
     CProgressDialog m_progress;
-    std::unique_ptr<CRunCommandThread> m_extractRunner;
-    // A stopped run, kept until its tool has ended so that its staging
-    // folder can go.
-    std::unique_ptr<CRunCommandThread> m_stoppedRunner;
-    QTimer* m_stopWait = nullptr;
-    // Runners that were stopped or replaced, kept until they have ended.
-    RetiredRunners m_retired;
-    ExtractOutcome m_outcome;
+    std::unique_ptr<ExtractJob> m_job;
+    JobProgress m_jobProgress;
+    PromptedQuestions m_questions;
 
     bool m_busy = false;
-    bool m_extracting = false;
-    int m_extractRun = 0; // which extraction run may deliver lines
     ItemTree m_itemTree;
     // After the tree it fills.
     ImageListing m_listing;

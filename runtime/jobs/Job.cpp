@@ -36,6 +36,7 @@ void Job::Start()
     m_outcome = JobOutcome();
     m_step.clear();
     m_stop = false;
+    m_cancelled = false;
     m_running = true;
     m_value = 0;
     m_maximum = 0;
@@ -118,6 +119,12 @@ void Job::EndStopped()
     EndIfStoppedAndIdle();
 }
 
+void Job::EndCancelled()
+{
+    m_cancelled = true;
+    EndStopped();
+}
+
 int Job::Choose(const QString& text, const QStringList& choices)
 {
     return m_questions ? m_questions->Choose(text, choices) : -1;
@@ -126,6 +133,12 @@ int Job::Choose(const QString& text, const QStringList& choices)
 bool Job::Ask(const QString& text)
 {
     return m_questions && m_questions->Ask(text);
+}
+
+void Job::Tell(const QString& text)
+{
+    if (m_questions)
+        m_questions->Tell(text);
 }
 
 void Job::RunTool(const Tool& tool, std::function<void(const QString&)> onLine,
@@ -203,7 +216,7 @@ void Job::EndIfStoppedAndIdle()
         m_asides.removeOne(thread);
         delete thread;
         m_cleaning = false;
-        Finish(JobOutcome::Stopped, StoppedText(), QString());
+        Finish(JobOutcome::Stopped, m_cancelled ? QString() : StoppedText(), QString());
     });
     thread->start();
 }

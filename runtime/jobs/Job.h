@@ -82,9 +82,13 @@ protected:
     // Ends the job Stopped now (CleanUpStopped() first); for jobs that notice
     // the stop themselves.
     void EndStopped();
+    // Ends it as the user's own choice at a question: Stopped, with nothing
+    // to tell (CleanUpStopped() first).
+    void EndCancelled();
 
     int Choose(const QString& text, const QStringList& choices);
     bool Ask(const QString& text);
+    void Tell(const QString& text);
     // Read by work aside: set once the user asked to stop.
     const StopFlag* StopRequested() const { return &m_stop; }
 
@@ -128,5 +132,6 @@ private:
     RetiredRunners m_retired;
     QList<QThread*> m_asides;
     bool m_cleaning = false;
-    int m_generation = 0; // callbacks of an earlier run of a restarted job are void
+    bool m_cancelled = false; // ended at a question: nothing to tell
+    int m_generation = 0;     // callbacks of an earlier run of a restarted job are void
 };

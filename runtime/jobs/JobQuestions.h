@@ -15,4 +15,6 @@ public:
     virtual int Choose(const QString& text, const QStringList& choices) = 0;
     // Yes or no.
     virtual bool Ask(const QString& text) = 0;
+    // A notice the run goes on after (what is left out, and why).
+    virtual void Tell(const QString& text) = 0;
 };

@@ -982,7 +982,7 @@ private slots:
         QVERIFY(Tick(table, QStringLiteral("..")));
         user.AnswerOpenDirectory(dest);
         QVERIFY(TestClicks::Click(Button(*page, "extract")));
-        QVERIFY(!page->IsExtracting());
+        QTRY_VERIFY(!page->IsExtracting());
         QCOMPARE(user.Texts().size(), 1);
         QVERIFY(user.Texts().at(0).contains(QStringLiteral("outside the destination")));
 
@@ -992,7 +992,7 @@ private slots:
         QVERIFY(Tick(table, QStringLiteral("evil.txt")));
         user.AnswerOpenDirectory(dest);
         QVERIFY(TestClicks::Click(Button(*page, "extract")));
-        QVERIFY(!page->IsExtracting());
+        QTRY_VERIFY(!page->IsExtracting());
         QCOMPARE(user.Texts().size(), 2);
 
         // Mixed with a usable row: that one is extracted, the other refused.

@@ -104,6 +104,7 @@ public:
         return 1;
     }
     bool Ask(const QString&) override { return true; }
+    void Tell(const QString& text) override { asked << text; }
     QStringList asked;
 };
 
