@@ -172,10 +172,12 @@ struct Reader
         return -1;
     }
 
+    // A whole block, or nothing: every field read from it is then inside it.
     QByteArray ReadBlock(const Address& at)
     {
         const qint64 offset = Offset(at);
-        return offset < 0 ? QByteArray() : ReadAt(offset, kBlock);
+        const QByteArray block = offset < 0 ? QByteArray() : ReadAt(offset, kBlock);
+        return block.size() == qsizetype(kBlock) ? block : QByteArray();
     }
 
     // Bytes of an extent, block by block where the partition is not contiguous.
@@ -244,7 +246,7 @@ struct Reader
             at = {Le32(d, 36 + 4), Le16(d, 36 + 8)};
         }
         const bool extended = TagIs(d, 0, ExtendedFileEntry);
-        if ((!extended && !TagIs(d, 0, FileEntry)) || d.size() < qsizetype(kBlock))
+        if (!extended && !TagIs(d, 0, FileEntry))
             return std::nullopt;
         Node node;
         node.fileType = uchar(d[27]);
@@ -416,7 +418,7 @@ std::optional<UdfReader::Volume> UdfReader::Read(QIODevice& image, const Limits&
     QByteArray anchor;
     for (const qint64 sector : {qint64(256), sectors - 1, sectors - 257}) {
         anchor = reader.ReadAt(sector * kBlock, kBlock);
-        if (TagIs(anchor, 0, AnchorPointer))
+        if (anchor.size() == qsizetype(kBlock) && TagIs(anchor, 0, AnchorPointer))
             break;
         anchor.clear();
     }
