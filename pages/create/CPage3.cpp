@@ -590,7 +590,8 @@ void CPage3::OnCreateFinished()
     // A source that changed while genisoimage read it leaves an image that
     // holds part of it, or not what was shown: looked at again, aside.
     if (cause == MkisofsOutcome::NoCause || cause == MkisofsOutcome::ToolError) {
-        const SourceStamps& stamps = m_stamps;
+        // A copy: it shares the page's list and outlives the page should it go meanwhile.
+        const SourceStamps stamps = m_stamps;
         BeginBusy();
         QStringList changed = CallAside<QStringList>([&stamps]() { return stamps.Changed(); });
         if (!self)

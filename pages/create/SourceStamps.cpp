@@ -73,6 +73,10 @@ QStringList SourceStamps::NamedIn(const QStringList& toolLines) const
 
 QString SourceStamps::FailureText(const QStringList& imagePaths)
 {
+    if (imagePaths.isEmpty())
+        return QStringLiteral("Creating the ISO file failed: a file changed while the image was "
+                              "being made. The image was not saved; press \"create\" again to "
+                              "build it from the files as they are now.");
     const QString which =
         imagePaths.size() == 1
             ? QStringLiteral("a file changed or disappeared")

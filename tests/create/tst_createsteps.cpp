@@ -950,6 +950,9 @@ void TestCreateSteps::toolsShrinkLinesNameTheEntry()
     QVERIFY(!SourceStamps::ToolSawChange(
         {"Total translation table size: 0", " 25.00% done, estimate finish Sat Dec 12"}));
     QCOMPARE(stamps.NamedIn(lines), (QStringList{"Top/a b.bin", "/elsewhere/x"}));
+    // genisoimage's warning alone still fails the build.
+    QVERIFY(SourceStamps::FailureText({}).startsWith("Creating the ISO file failed: a file "
+                                                     "changed while the image was being made."));
     QCOMPARE(SourceStamps::FailureText({"Top/a b.bin"}),
              QString("Creating the ISO file failed: a file changed or disappeared while the "
                      "image was being made: Top/a b.bin. The image was not saved; press "
