@@ -69,6 +69,8 @@ private slots:
     void differences();
     void ownTreeMatchesTheListing_data();
     void ownTreeMatchesTheListing();
+    void imagesWithoutATreeToWrite_data();
+    void imagesWithoutATreeToWrite();
 };
 
 void TstUsbWritePlan::imageValidity_data()
@@ -458,6 +460,50 @@ void TstUsbWritePlan::ownTreeMatchesTheListing()
     QCOMPARE(scan.type, type);
     QVERIFY(!scan.entries.isEmpty());
     QCOMPARE(ListingCheck::Problem(image, scan.type, scan.entries), QString());
+}
+
+void TstUsbWritePlan::imagesWithoutATreeToWrite_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("type"); // as 7-Zip said
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no files")
+        << "empty"
+        << "Iso"
+        << "The image holds no files, so there is nothing to write to the USB disk. The USB disk "
+           "was not touched.";
+    QTest::newRow("no ISO 9660 tree")
+        << "zeros"
+        << "Iso"
+        << "The image's own tree of files could not be read (No ISO 9660 primary volume "
+           "descriptor), so what 7-Zip would copy cannot be checked. The USB disk was not "
+           "touched.";
+    QTest::newRow("UDF said, none there")
+        << "plain"
+        << "Udf"
+        << "The image's own tree of files could not be read (No UDF anchor volume descriptor), "
+           "so what 7-Zip would copy cannot be checked. The USB disk was not touched.";
+}
+
+// What cannot be checked, or holds nothing, is not written.
+void TstUsbWritePlan::imagesWithoutATreeToWrite()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, type);
+    QTemporaryDir dir;
+    const QString image = dir.path() + "/image.iso";
+    if (kind == "zeros") {
+        QVERIFY(WriteFile(image, QByteArray(64 * 1024, '\0')));
+    } else {
+        const QString tree = dir.path() + "/tree";
+        QVERIFY(QDir().mkpath(tree + "/only a folder"));
+        if (kind == "plain")
+            QVERIFY(WriteFile(tree + "/a.txt", "a"));
+        QVERIFY(MakeImage(tree, image));
+    }
+    const QList<UsbWritePlan::ListedEntry> listed{{"a.txt", 1, false, false}};
+    QTEST(ListingCheck::Problem(image, type, kind == "empty" ? ListedEntries{} : listed),
+          "message");
 }
 
 QTEST_GUILESS_MAIN(TstUsbWritePlan)
