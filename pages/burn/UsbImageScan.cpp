@@ -37,7 +37,9 @@ Result List(const QString& image, const StopFlag* stop)
         return result;
     }
     const QString text = QString::fromUtf8(run.output);
-    result.entries = UsbWritePlan::ParseListing(text.split(QLatin1Char('\n')));
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    result.entries = UsbWritePlan::ParseListing(lines);
+    result.type = UsbWritePlan::ArchiveType(lines);
     result.ok = true;
     return result;
 }

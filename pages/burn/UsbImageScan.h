@@ -14,6 +14,7 @@ struct Result
     bool ok = false;      // the listing ran and was read
     bool stopped = false; // ended by a stop request
     QString error;        // why not, when !ok
+    QString type;         // the format 7-Zip read the image as ("Iso", "Udf")
     QList<UsbWritePlan::ListedEntry> entries;
 };
 

@@ -1,5 +1,6 @@
 #include "pages/burn/UsbStickWrite.h"
 
+#include "pages/burn/ListingCheck.h"
 #include "pages/burn/StickCheck.h"
 #include "pages/burn/UsbImageScan.h"
 #include "pages/shared/CallAside.h"
@@ -200,6 +201,17 @@ QString UsbStickWrite::CheckImage(const Choice& choice, bool* declined)
         if (!large.isEmpty())
             return UsbWritePlan::LargeFileRefusal(large, choice.fileSystem, !choice.mbr);
     }
+
+    // An exit code of 0 proves nothing: the listing must be the image's own tree,
+    // or the unpacking that follows it would leave the stick without the files.
+    const QString type = scan.type;
+    const QList<UsbWritePlan::ListedEntry>& entries = m_entries;
+    const QString mismatch =
+        CallAside<QString>([&] { return ListingCheck::Problem(image, type, entries); });
+    if (Stopped())
+        return StoppedBeforeFormatting();
+    if (!mismatch.isEmpty())
+        return mismatch;
     if (!choice.mbr)
         return {};
 

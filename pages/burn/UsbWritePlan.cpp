@@ -125,6 +125,19 @@ QList<ListedEntry> ParseListing(const QStringList& listing)
     return entries;
 }
 
+QString ArchiveType(const QStringList& listing)
+{
+    const QLatin1String typeKey("Type = ");
+    for (const QString& raw : listing) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1String("----------")))
+            break;
+        if (line.startsWith(typeKey))
+            return line.mid(typeKey.size());
+    }
+    return {};
+}
+
 QString FirstFileAtLeast(const QList<ListedEntry>& entries, quint64 limit)
 {
     for (const ListedEntry& entry : entries) {

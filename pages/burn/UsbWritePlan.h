@@ -49,6 +49,10 @@ QStringList ListArguments(const QString& image);
 // left out.
 QList<ListedEntry> ParseListing(const QStringList& listing);
 
+// The format 7-Zip opened the image as ("Iso", "Udf"), from the archive's own
+// block of a technical listing; empty when it names none.
+QString ArchiveType(const QStringList& listing);
+
 // The first file in a technical listing whose size is at least limit, or an
 // empty string. Folders and the El Torito pseudo entries are left out.
 QString FirstFileAtLeast(const QStringList& listing, quint64 limit);

@@ -2,6 +2,7 @@
 
 #include "pages/create/CollectionEntries.h"
 #include "pages/create/CollectionView.h"
+#include "pages/create/LeftOut.h"
 #include "pages/create/PathList.h"
 #include "pages/create/RowBuilder.h"
 #include "pages/shared/CallAside.h"
@@ -60,10 +61,7 @@ QRadioButton* MakeRadio(QWidget* page, const char* name, const char* text, const
 // "a, b and 3 more", for messages that name entries.
 QString NameList(const QStringList& names)
 {
-    QString text = names.mid(0, kNamesShown).join(QStringLiteral(", "));
-    if (names.size() > kNamesShown)
-        text += QStringLiteral(" and %1 more").arg(names.size() - kNamesShown);
-    return text;
+    return Util::NamesText(names, kNamesShown);
 }
 
 QString ListProblem(const PathList::Result& listed)
@@ -75,10 +73,6 @@ QString ListProblem(const PathList::Result& listed)
                               "disk: %1. Put them back or remove them, then press \"create\" "
                               "again.")
             .arg(NameList(listed.missing));
-    if (!listed.unreadable.isEmpty())
-        return QStringLiteral("Creating the ISO file failed: there is no permission to read "
-                              "these files: %1. Remove them or change their permissions.")
-            .arg(NameList(listed.unreadable));
     return QStringLiteral("Creating the ISO file failed: these entries are no longer the files "
                           "or links that were added: %1. Remove them and add them again.")
         .arg(NameList(listed.changed));
@@ -514,9 +508,28 @@ void CPage3::OnCreate()
         EndSequence(false);
         return;
     }
+    if (listed.LeavesOut()) {
+        HideProgress();
+        if (listed.entries == 0) {
+            ShowMessage(LeftOut::NothingLeft(listed.unreadable, listed.special));
+            EndSequence(false);
+            return;
+        }
+        const bool buildTheRest = AskInWords(LeftOut::Question(listed.unreadable, listed.special));
+        if (!self)
+            return;
+        if (!buildTheRest) {
+            EndSequence(false);
+            return;
+        }
+        m_progress.show();
+    }
     m_outputPath = output;
     m_type = *type;
     m_links = listed.links;
+    m_unreadable = listed.unreadable;
+    m_special = listed.special;
+    m_stamps = listed.stamps;
     StartBuild(*type, !largeFiles.isEmpty(), !listed.links.isEmpty());
 }
 
@@ -573,6 +586,29 @@ void CPage3::OnCreateFinished()
     const qint64 imageSize = part.exists() ? part.size() : -1;
     const QString folder = QFileInfo(m_outputPath).absolutePath();
     const MkisofsOutcome::Cause cause = MkisofsOutcome::CauseOf(outcome, m_toolLines, imageSize);
+    QPointer<CPage3> self(this);
+    // A source that changed while genisoimage read it leaves an image that
+    // holds part of it, or not what was shown: looked at again, aside.
+    if (cause == MkisofsOutcome::NoCause || cause == MkisofsOutcome::ToolError) {
+        // A copy: it shares the page's list and outlives the page should it go meanwhile.
+        const SourceStamps stamps = m_stamps;
+        BeginBusy();
+        QStringList changed = CallAside<QStringList>([&stamps]() { return stamps.Changed(); });
+        if (!self)
+            return;
+        EndBusy();
+        for (const QString& named : m_stamps.NamedIn(m_toolLines))
+            if (!changed.contains(named))
+                changed << named;
+        if (!changed.isEmpty() || SourceStamps::ToolSawChange(m_toolLines)) {
+            OutputTarget::DropPart(m_partPath);
+            Util::WriteLog(QStringLiteral("CPage3: sources changed during the build: %1")
+                               .arg(changed.join(QStringLiteral(", "))));
+            ShowMessage(SourceStamps::FailureText(changed));
+            EndSequence(false);
+            return;
+        }
+    }
     if (cause != MkisofsOutcome::NoCause) {
         OutputTarget::DropPart(m_partPath);
         Util::WriteLog(
@@ -588,7 +624,6 @@ void CPage3::OnCreateFinished()
     // disk first (about 0.7 s for 1 GiB here).
     const QString partPath = m_partPath;
     const QString output = m_outputPath;
-    QPointer<CPage3> self(this);
     BeginBusy();
     const bool committed = CallAside<bool>([&partPath, &output, &problem]() {
         return OutputTarget::Commit(partPath, output, &problem);
@@ -602,6 +637,8 @@ void CPage3::OnCreateFinished()
         return;
     }
     QString text = QStringLiteral("Create ISO successfully!");
+    if (!m_unreadable.isEmpty() || !m_special.isEmpty())
+        text += QStringLiteral("\n\n") + LeftOut::Note(m_unreadable, m_special);
     if (!m_links.isEmpty() && MkisofsCommand::HasJoliet(m_type))
         text += QStringLiteral("\n\n") + LinkNote(m_type, m_links);
     ShowFolderMessage(text, folder);

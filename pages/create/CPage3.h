@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pages/create/MkisofsCommand.h"
+#include "pages/create/SourceStamps.h"
 #include "runtime/files/StagingArea.h"
 #include "runtime/items/ItemTree.h"
 #include "runtime/tools/RetiredRunners.h"
@@ -129,6 +130,11 @@ private:
     bool m_unsaved = false; // changed since the last image was built
     MkisofsCommand::ImageType m_type = MkisofsCommand::Joliet; // of the running build
     QStringList m_links; // link entries of the running build, "a/b"
+    // Entries the user agreed to leave out of the running build, "a/b".
+    QStringList m_unreadable;
+    QStringList m_special;
+    // The running build's sources as they were before it.
+    SourceStamps m_stamps;
     // genisoimage's lines other than progress, newest last, for the outcome.
     QStringList m_toolLines;
 };

@@ -73,13 +73,33 @@ QTreeWidgetItem* MakeRow(const Item& item)
     row->setData(NameColumn, kPathRole, item.path);
     if (item.isDir) {
         row->setIcon(NameColumn, FolderIcon());
-        row->setText(TypeColumn, QStringLiteral("Folder"));
+        row->setText(TypeColumn, CollectionEntries::IsUnreadable(item)
+                                     ? QStringLiteral("Folder (no access)")
+                                     : QStringLiteral("Folder"));
         row->setData(NameColumn, kFolderRole, 1);
-    } else {
-        row->setIcon(NameColumn, Util::FileIcon(name));
-        row->setText(SizeColumn, Util::SizeText(item.size.toLongLong()));
-        row->setText(TypeColumn, CollectionEntries::IsLink(item) ? QStringLiteral("Link")
-                                                                 : Util::FileType(name));
+        return row;
+    }
+    row->setIcon(NameColumn, Util::FileIcon(name));
+    row->setText(SizeColumn, Util::SizeText(item.size.toLongLong()));
+    switch (item.tag) {
+    case CollectionEntries::kLinkTag:
+        row->setText(TypeColumn, QStringLiteral("Link"));
+        break;
+    case CollectionEntries::kPipeTag:
+        row->setText(TypeColumn, QStringLiteral("Pipe"));
+        break;
+    case CollectionEntries::kSocketTag:
+        row->setText(TypeColumn, QStringLiteral("Socket"));
+        break;
+    case CollectionEntries::kDeviceTag:
+        row->setText(TypeColumn, QStringLiteral("Device"));
+        break;
+    case CollectionEntries::kUnreadableTag:
+        row->setText(TypeColumn, QStringLiteral("No access"));
+        break;
+    default:
+        row->setText(TypeColumn, Util::FileType(name));
+        break;
     }
     return row;
 }

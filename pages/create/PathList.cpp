@@ -48,6 +48,14 @@ public:
     {
         for (const Item& item : parent.children) {
             const QString imagePath = ImagePath(item);
+            if (CollectionEntries::IsUnreadable(item)) {
+                m_result->unreadable << imagePath;
+                continue;
+            }
+            if (CollectionEntries::IsSpecial(item)) {
+                m_result->special << imagePath;
+                continue;
+            }
             if (item.isDir) {
                 // A folder is made from an empty folder: its entries follow one by one,
                 // so that what the user removed from it stays out.
@@ -66,6 +74,7 @@ private:
     {
         list += QFile::encodeName(imageSide + QLatin1Char('=') + Escape(source));
         list += '\n';
+        ++m_result->entries;
     }
 
     // The path genisoimage reads the entry from, or empty when it cannot be stored.
@@ -83,12 +92,13 @@ private:
                 return QString();
             }
             m_result->links << imagePath;
+            m_result->stamps.Add(imagePath, item.sourcePath, info);
             hidden += QFile::encodeName(GlobEscape(item.sourcePath));
             hidden += '\n';
             return item.sourcePath;
         }
         if (S_ISREG(info.st_mode))
-            return Readable(item.sourcePath, imagePath);
+            return Readable(item.sourcePath, imagePath, info);
         if (!S_ISLNK(info.st_mode)) {
             m_result->changed << imagePath;
             return QString();
@@ -99,20 +109,24 @@ private:
             m_result->missing << imagePath;
             return QString();
         }
-        if (::stat(QFile::encodeName(target).constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        // The canonical path leads through no link: its lstat is the target's.
+        if (::lstat(QFile::encodeName(target).constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
             m_result->changed << imagePath;
             return QString();
         }
-        return Readable(target, imagePath);
+        return Readable(target, imagePath, info);
     }
 
-    // genisoimage would stop at a file it cannot read and blame the output.
-    QString Readable(const QString& source, const QString& imagePath)
+    // genisoimage would stop at a file it cannot read and blame the output:
+    // such a file is named and left out.
+    QString Readable(const QString& source, const QString& imagePath, const struct stat& info)
     {
-        if (::access(QFile::encodeName(source).constData(), R_OK) == 0)
-            return source;
-        m_result->unreadable << imagePath;
-        return QString();
+        if (::access(QFile::encodeName(source).constData(), R_OK) != 0) {
+            m_result->unreadable << imagePath;
+            return QString();
+        }
+        m_result->stamps.Add(imagePath, source, info);
+        return source;
     }
 
     QString m_emptyFolder;

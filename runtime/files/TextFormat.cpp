@@ -25,6 +25,14 @@ QString CollapseSpaces(const QString& text)
     return result;
 }
 
+QString NamesText(const QStringList& names, int shown)
+{
+    QString text = names.mid(0, shown).join(QStringLiteral(", "));
+    if (names.size() > shown)
+        text += QStringLiteral(" and %1 more").arg(names.size() - shown);
+    return text;
+}
+
 QString FormatTime(const QDateTime& time)
 {
     return time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));

@@ -13,6 +13,10 @@ QString SizeText(qint64 bytes);
 // Every run of blanks reduced to one blank.
 QString CollapseSpaces(const QString& text);
 
+// "a, b and 3 more": the first shown names joined, the rest counted, for
+// messages that name entries.
+QString NamesText(const QStringList& names, int shown = 8);
+
 // "yyyy-MM-dd hh:mm:ss", 24-hour clock.
 QString FormatTime(const QDateTime& time);
 

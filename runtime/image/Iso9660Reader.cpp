@@ -301,6 +301,12 @@ std::optional<Iso9660Reader::Volume> Iso9660Reader::ReadJoliet(QIODevice& image,
     return ReadTree(image, Limits(), true, error);
 }
 
+std::optional<Iso9660Reader::Volume> Iso9660Reader::ReadJoliet(QIODevice& image,
+                                                               const Limits& limits, QString* error)
+{
+    return ReadTree(image, limits, true, error);
+}
+
 std::optional<Iso9660Reader::Volume> Iso9660Reader::ReadTree(QIODevice& image, const Limits& limits,
                                                              bool joliet, QString* error)
 {

@@ -55,6 +55,8 @@ public:
     // The tree as Joliet names it, also where Rock Ridge is present (7-Zip lists
     // and unpacks such an image by these names). Nothing without Joliet.
     static std::optional<Volume> ReadJoliet(QIODevice& image, QString* error = nullptr);
+    static std::optional<Volume> ReadJoliet(QIODevice& image, const Limits& limits,
+                                            QString* error = nullptr);
 
     // The non-empty file whose extent starts at the block, or nothing.
     static const Entry* AtExtent(const Volume& volume, quint32 block);

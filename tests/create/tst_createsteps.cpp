@@ -3,6 +3,7 @@
 #include "pages/create/CollectionView.h"
 #include "pages/create/MkisofsCommand.h"
 #include "pages/create/PathList.h"
+#include "pages/create/SourceStamps.h"
 #include "pages/shared/MkisofsOutcome.h"
 #include "pages/shared/MkisofsProgress.h"
 #include "pages/shared/OutputTarget.h"
@@ -19,9 +20,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QDateTime>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(MkisofsCommand::ImageType)
 Q_DECLARE_METATYPE(MkisofsOutcome::Cause)
@@ -72,6 +80,21 @@ private:
     QProcess m_holder;
 };
 
+// A Unix socket's entry at path, as a running service leaves one.
+bool BindSocket(const QString& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    if (fd < 0 || name.size() >= int(sizeof(address.sun_path)))
+        return false;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return bound;
+}
+
 // The pid of a process that has ended.
 qint64 DeadPid()
 {
@@ -111,6 +134,10 @@ private slots:
     void escapes();
     void pathListOfACollection();
     void unreadableSourcesAreNamed();
+    void specialEntriesAreNamedNotListed();
+    void stampsTellChangedSources_data();
+    void stampsTellChangedSources();
+    void toolsShrinkLinesNameTheEntry();
 
     void areasArePrivateAndGoWithTheirOwner();
     void staleAreasGoLiveOnesStay();
@@ -364,11 +391,16 @@ void TestCreateSteps::folderEntriesAsTheCopierStagesThem()
     QCOMPARE(item.sourcePath, top);
     QVERIFY(item.size.isEmpty());
     QCOMPARE(item.time.size(), 19);
-    // Sorted without regard to case, hidden entries kept, the pipe left out,
-    // the link an entry of its own that is not followed.
+    // Sorted without regard to case, hidden entries kept, the pipe kept with
+    // its tag so that the build can name it, the link an entry of its own
+    // that is not followed.
     QCOMPARE(Names(item),
              (QStringList{"Docs\\Top\\.hidden", "Docs\\Top\\Alpha.txt", "Docs\\Top\\beta.txt",
-                          "Docs\\Top\\Empty\\", "Docs\\Top\\gamma\\", "Docs\\Top\\link"}));
+                          "Docs\\Top\\Empty\\", "Docs\\Top\\gamma\\", "Docs\\Top\\link",
+                          "Docs\\Top\\pipe"}));
+    const Item* pipe = item.children.Find("Docs\\Top\\pipe");
+    QVERIFY(CollectionEntries::IsSpecial(*pipe) && !CollectionEntries::IsUnreadable(*pipe));
+    QCOMPARE(pipe->tag, CollectionEntries::kPipeTag);
     const Item* alpha = item.children.Find("Docs\\Top\\Alpha.txt");
     QVERIFY(alpha);
     QCOMPARE(alpha->size, QString("2"));
@@ -761,15 +793,170 @@ void TestCreateSteps::unreadableSourcesAreNamed()
     QVERIFY(WriteFile(dir.path() + "/src/secret.txt", "s"));
     QVERIFY(QFile::setPermissions(dir.path() + "/src/secret.txt",
                                   QFile::ReadOwner | QFile::WriteOwner));
+    // Listed but not entered, entered but not listed: both would come out empty.
+    QVERIFY(WriteFile(dir.path() + "/src/listonly/inside.txt", "i"));
+    QVERIFY(QFile::setPermissions(dir.path() + "/src/listonly",
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                      QFile::ReadOther));
+    QVERIFY(WriteFile(dir.path() + "/src/enteronly/inside.txt", "i"));
+    QVERIFY(QFile::setPermissions(dir.path() + "/src/enteronly",
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                      QFile::ExeOther));
     QVERIFY(QDir().mkpath(dir.path() + "/area"));
     QVERIFY(
         QFile::setPermissions(dir.path() + "/area", open | QFile::WriteGroup | QFile::WriteOther));
     const AsUser::Result result = AsUser::RunPart(
         AsUser::Nobody(), {"pathlist", dir.path() + "/src", dir.path() + "/area"}, 60000);
     QVERIFY2(result.ended && result.exitCode == 0, qPrintable(result.output));
-    QCOMPARE(AsUser::Value(result.output, "unreadable"), QString("src/secret.txt"));
+    // Named and left out of the list; the rest is ready to be built.
+    QCOMPARE(AsUser::Value(result.output, "unreadable"),
+             QString("src/enteronly,src/listonly,src/secret.txt"));
     QCOMPARE(AsUser::Value(result.output, "missing"), QString());
-    QCOMPARE(AsUser::Value(result.output, "ready"), QString("0"));
+    QCOMPARE(AsUser::Value(result.output, "ready"), QString("1"));
+    QCOMPARE(AsUser::Value(result.output, "list"),
+             "src/=" + dir.path() + "/area/folder|src/readable.txt=" + dir.path() +
+                 "/src/readable.txt|");
+}
+
+// Pipes, sockets and devices inside an added folder, or chosen themselves:
+// kept with their kind, named by the path list and never written into it.
+void TestCreateSteps::specialEntriesAreNamedNotListed()
+{
+    QTemporaryDir dir;
+    const QString top = dir.path() + "/Top";
+    QVERIFY(WriteFile(top + "/a.txt", "a"));
+    QCOMPARE(::mkfifo(QFile::encodeName(top + "/fifo").constData(), 0600), 0);
+    QVERIFY(BindSocket(top + "/sock"));
+    // Making a device node needs root's privilege; without it, two kinds are enough.
+    const bool device =
+        ::mknod(QFile::encodeName(top + "/null").constData(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+    QCOMPARE(::mkfifo(QFile::encodeName(dir.path() + "/chosen").constData(), 0600), 0);
+
+    Item root;
+    QString problem;
+    for (const auto& [path, name] : std::initializer_list<std::pair<QString, QString>>{
+             {top, "Top"}, {dir.path() + "/chosen", "chosen"}}) {
+        Item item;
+        QVERIFY2(CollectionEntries::Make(path, name, &item, &problem), qPrintable(problem));
+        root.children.Append(item);
+    }
+    const Item& folder = *root.children.Find("Top");
+    QCOMPARE(folder.children.Find("Top\\fifo")->tag, CollectionEntries::kPipeTag);
+    QCOMPARE(folder.children.Find("Top\\sock")->tag, CollectionEntries::kSocketTag);
+    if (device)
+        QCOMPARE(folder.children.Find("Top\\null")->tag, CollectionEntries::kDeviceTag);
+    QCOMPARE(root.children.Find("chosen")->tag, CollectionEntries::kPipeTag);
+    QCOMPARE(CollectionEntries::FileCount(root), 1);
+    QCOMPARE(CollectionEntries::TotalSize(root), qint64(1));
+
+    const QString area = dir.path() + "/area";
+    QVERIFY(QDir().mkpath(area));
+    const PathList::Result result = PathList::Write(root, area);
+    QVERIFY2(result.Ready(), qPrintable(result.error));
+    QVERIFY(result.LeavesOut());
+    const QStringList special = device ? QStringList{"Top/fifo", "Top/null", "Top/sock", "chosen"}
+                                       : QStringList{"Top/fifo", "Top/sock", "chosen"};
+    QCOMPARE(result.special, special);
+    QCOMPARE(result.unreadable, QStringList());
+    QCOMPARE(result.entries, 2);
+    QFile list(PathList::ListFile(area));
+    QVERIFY(list.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(list.readAll()),
+             "Top/=" + area + "/folder\nTop/a.txt=" + top + "/a.txt\n");
+    QCOMPARE(result.stamps.Count(), 1);
+}
+
+void TestCreateSteps::stampsTellChangedSources_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("untouched") << "none" << false;
+    QTest::newRow("read and its permissions changed") << "chmod" << false;
+    QTest::newRow("grown") << "grow" << true;
+    QTest::newRow("shrunk") << "shrink" << true;
+    QTest::newRow("same size, written again") << "rewrite" << true;
+    QTest::newRow("replaced by a file of the same size and time") << "replace" << true;
+    QTest::newRow("replaced by a link to a copy") << "link" << true;
+    QTest::newRow("removed") << "remove" << true;
+}
+
+void TestCreateSteps::stampsTellChangedSources()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, changed);
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/a.bin";
+    const QString other = dir.path() + "/b.bin";
+    QVERIFY(WriteFile(file, "0123456789"));
+    QVERIFY(WriteFile(other, "unchanged"));
+    const QDateTime time(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC);
+    {
+        QFile stamped(file);
+        QVERIFY(stamped.open(QIODevice::ReadWrite));
+        QVERIFY(stamped.setFileTime(time, QFileDevice::FileModificationTime));
+    }
+    SourceStamps stamps;
+    for (const QString& path : {file, other}) {
+        struct stat info;
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &info), 0);
+        stamps.Add("Top/" + QFileInfo(path).fileName(), path, info);
+    }
+    if (change == "chmod") {
+        QFile read(file);
+        QVERIFY(read.open(QIODevice::ReadOnly) && read.readAll() == "0123456789");
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner));
+    } else if (change == "grow") {
+        QFile grown(file);
+        QVERIFY(grown.open(QIODevice::Append) && grown.write("more") == 4);
+        grown.close();
+        QVERIFY(grown.open(QIODevice::ReadWrite));
+        QVERIFY(grown.setFileTime(time, QFileDevice::FileModificationTime));
+    } else if (change == "shrink") {
+        QVERIFY(QFile::resize(file, 3));
+    } else if (change == "rewrite") {
+        QVERIFY(WriteFile(file, "9876543210"));
+    } else if (change == "replace" || change == "link") {
+        const QString fresh = dir.path() + "/fresh";
+        QVERIFY(WriteFile(fresh, "abcdefghij"));
+        QFile stamped(fresh);
+        QVERIFY(stamped.open(QIODevice::ReadWrite));
+        QVERIFY(stamped.setFileTime(time, QFileDevice::FileModificationTime));
+        stamped.close();
+        if (change == "replace") {
+            QCOMPARE(
+                ::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(file).constData()),
+                0);
+        } else {
+            QVERIFY(QFile::remove(file));
+            QVERIFY(QFile::link(fresh, file));
+        }
+    } else if (change == "remove") {
+        QVERIFY(QFile::remove(file));
+    }
+    QCOMPARE(stamps.Changed(), changed ? QStringList{"Top/a.bin"} : QStringList());
+}
+
+// genisoimage stops at a file that shrank while it read it, naming its source.
+void TestCreateSteps::toolsShrinkLinesNameTheEntry()
+{
+    SourceStamps stamps;
+    struct stat info = {};
+    stamps.Add("Top/a b.bin", "/data/src/a b.bin", info);
+    const QStringList lines = {"genisoimage: File '/data/src/a b.bin' did shrink.",
+                               "genisoimage: File '/elsewhere/x' did shrink.",
+                               "Files must not be changed while genisoimage runs!"};
+    QVERIFY(SourceStamps::ToolSawChange(lines));
+    QVERIFY(SourceStamps::ToolSawChange({lines.last()}));
+    QVERIFY(!SourceStamps::ToolSawChange(
+        {"Total translation table size: 0", " 25.00% done, estimate finish Sat Dec 12"}));
+    QCOMPARE(stamps.NamedIn(lines), (QStringList{"Top/a b.bin", "/elsewhere/x"}));
+    // genisoimage's warning alone still fails the build.
+    QVERIFY(SourceStamps::FailureText({}).startsWith("Creating the ISO file failed: a file "
+                                                     "changed while the image was being made."));
+    QCOMPARE(SourceStamps::FailureText({"Top/a b.bin"}),
+             QString("Creating the ISO file failed: a file changed or disappeared while the "
+                     "image was being made: Top/a b.bin. The image was not saved; press "
+                     "\"create\" again to build it from the files as they are now."));
 }
 
 namespace {
@@ -790,9 +977,12 @@ int RunPart(int argc, char** argv)
     }
     root.children.Append(item);
     const PathList::Result result = PathList::Write(root, arguments.at(4));
-    std::printf("unreadable=%s\nmissing=%s\nready=%d\n",
+    QFile list(PathList::ListFile(arguments.at(4)));
+    const QByteArray written = list.open(QIODevice::ReadOnly) ? list.readAll() : QByteArray();
+    std::printf("unreadable=%s\nmissing=%s\nready=%d\nlist=%s\n",
                 qPrintable(result.unreadable.join(QLatin1Char(','))),
-                qPrintable(result.missing.join(QLatin1Char(','))), result.Ready() ? 1 : 0);
+                qPrintable(result.missing.join(QLatin1Char(','))), result.Ready() ? 1 : 0,
+                QByteArray(written).replace('\n', '|').constData());
     return 0;
 }
 

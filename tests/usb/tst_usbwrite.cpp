@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
@@ -188,6 +189,10 @@ private slots:
     void failedStep();
     void exitZeroWithoutWork_data();
     void exitZeroWithoutWork();
+    void listingThatIsNotTheImage_data();
+    void listingThatIsNotTheImage();
+    void eachKindOfTreeIsWritten_data();
+    void eachKindOfTreeIsWritten();
     void stopDuringEachStep_data();
     void stopDuringEachStep();
     void oneWriteAtATime();
@@ -616,6 +621,127 @@ void TstUsbWrite::exitZeroWithoutWork()
     QCOMPARE(world.user.Texts(), QStringList{message});
     QCOMPARE(world.machine.StickCalls(),
              (QStringList{"format /dev/sdb1 FAT32 ", "unmount /dev/sdb1"}));
+}
+
+void TstUsbWrite::listingThatIsNotTheImage_data()
+{
+    QTest::addColumn<QString>("mode");    // of fake7z-listing.sh
+    QTest::addColumn<QString>("options"); // genisoimage's, for both images
+    QTest::addColumn<QString>("message");
+    QTest::newRow("lists nothing")
+        << "empty"
+        << "-J -R"
+        << "7-Zip listed no files in the image, which holds 3 files (\"README.TXT\", "
+           "\"sources/setup data.bin\", \"sources/deep/Grüße.txt\"). It would leave the USB "
+           "disk empty. The USB disk was not touched.";
+    QTest::newRow("lists another image")
+        << "other"
+        << "-J -R"
+        << "7-Zip's listing of the image does not match the files the image holds: "
+           "\"README.TXT\" (12 bytes listed, 8 in the image), \"other.txt\" (listed, not in "
+           "the image), \"empty\" (not listed), \"sources\" (not listed), \"sources/deep\" (not "
+           "listed) and 2 more. The USB disk would not get the image's files. The USB disk was "
+           "not touched.";
+    QTest::newRow("lists another UDF image")
+        << "other"
+        << "-udf -J -R"
+        << "7-Zip's listing of the image does not match the files the image holds: "
+           "\"README.TXT\" (12 bytes listed, 8 in the image), \"other.txt\" (listed, not in "
+           "the image), \"empty\" (not listed), \"sources\" (not listed), \"sources/deep\" (not "
+           "listed) and 2 more. The USB disk would not get the image's files. The USB disk was "
+           "not touched.";
+}
+
+// A 7-Zip that exits 0 with a listing that is not the image's: refused before
+// anything is formatted, the stick as it was.
+void TstUsbWrite::listingThatIsNotTheImage()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, options);
+    QFETCH(QString, message);
+    World world;
+    QVERIFY(world.ok);
+    QString error;
+    const QStringList switches = options.split(QLatin1Char(' '));
+    world.image = world.env.Scratch() + QStringLiteral("/image.iso");
+    QVERIFY2(BootFixtures::Run(QStringLiteral("genisoimage"),
+                               QStringList{"-quiet"} + switches +
+                                   QStringList{"-o", world.image, world.source},
+                               &error),
+             qPrintable(error));
+    const QString otherSource = world.env.Scratch() + QStringLiteral("/other");
+    const QString other = world.env.Scratch() + QStringLiteral("/other.iso");
+    QVERIFY(WriteFile(otherSource + "/README.TXT", "another one"
+                                                   "\n"));
+    QVERIFY(WriteFile(otherSource + "/other.txt", "other"));
+    QVERIFY2(BootFixtures::Run(
+                 QStringLiteral("genisoimage"),
+                 QStringList{"-quiet"} + switches + QStringList{"-o", other, otherSource}, &error),
+             qPrintable(error));
+    qputenv("ORVANE_REAL_7Z", QFile::encodeName(ToolPaths::Resolve(ToolPaths::SevenZip)));
+    qputenv("ORVANE_FAKE_LISTING", mode.toUtf8());
+    qputenv("ORVANE_OTHER_IMAGE", QFile::encodeName(other));
+    ToolPaths::SetOverride(ToolPaths::SevenZip,
+                           QStringLiteral(ORVANE_TEST_DIR "/usb/fake7z-listing.sh"));
+    CBurnDialog page;
+    world.Choose(page, 0, QStringLiteral("NTFS"), QString());
+    world.user.AnswerAskWithImage(1);
+    page.onBurn();
+    ToolPaths::SetOverride(ToolPaths::SevenZip, QString());
+    qunsetenv("ORVANE_FAKE_LISTING");
+    QCOMPARE(world.user.Log(), (QStringList{"AskWithImage: :/nwu/format_usb",
+                                            QStringLiteral("Message: ") + message}));
+    QVERIFY(world.machine.StickCalls().isEmpty());
+    QVERIFY(QFile::exists(world.stick + QStringLiteral("/old.txt")));
+    QVERIFY(!page.Progress().isVisible());
+    QVERIFY(!world.machine.HoldsStick());
+}
+
+void TstUsbWrite::eachKindOfTreeIsWritten_data()
+{
+    QTest::addColumn<QString>("options"); // genisoimage's
+    QTest::addColumn<QString>("type");    // what 7-Zip reads
+    QTest::newRow("Joliet and Rock Ridge") << "-J -R"
+                                           << "Iso";
+    QTest::newRow("Rock Ridge, links") << "-R"
+                                       << "Iso";
+    QTest::newRow("ISO 9660 names only") << ""
+                                         << "Iso";
+    QTest::newRow("UDF beside Joliet") << "-udf -J -R"
+                                       << "Udf";
+    QTest::newRow("UDF only names") << "-udf"
+                                    << "Udf";
+}
+
+// 7-Zip's listing matches the tree the image holds, read as 7-Zip reads it:
+// Joliet names, Rock Ridge names, plain names or UDF's.
+void TstUsbWrite::eachKindOfTreeIsWritten()
+{
+    QFETCH(QString, options);
+    QFETCH(QString, type);
+    World world;
+    QVERIFY(world.ok);
+    QVERIFY(QFile::link(QStringLiteral("README.TXT"), world.source + QStringLiteral("/readme")));
+    QVERIFY(WriteFile(world.source + QStringLiteral("/a/b/c/d/e/f/g/h/i/deep.txt"), "deep\n"));
+    world.image = world.env.Scratch() + QStringLiteral("/kind.iso");
+    QString error;
+    QStringList arguments{"-quiet"};
+    if (!options.isEmpty())
+        arguments << options.split(QLatin1Char(' '));
+    QVERIFY2(BootFixtures::Run(QStringLiteral("genisoimage"),
+                               arguments + QStringList{"-o", world.image, world.source}, &error),
+             qPrintable(error));
+    // The row's tree is the one 7-Zip reads.
+    QProcess listing;
+    listing.start(QStringLiteral("7zz"), {"l", "-slt", "--", world.image});
+    QVERIFY(listing.waitForFinished(60000));
+    QVERIFY(QString::fromUtf8(listing.readAllStandardOutput()).contains("\nType = " + type + "\n"));
+    CBurnDialog page;
+    world.Choose(page, 0, QStringLiteral("NTFS"), QString());
+    world.user.AnswerAskWithImage(1);
+    page.onBurn();
+    QCOMPARE(world.user.Texts(), QStringList{"Burning Successfully..."});
+    QCOMPARE(world.machine.StickCalls().first(), QStringLiteral("format /dev/sdb1 NTFS "));
 }
 
 void TstUsbWrite::stopDuringEachStep_data()

@@ -1,6 +1,8 @@
+#include "pages/burn/ListingCheck.h"
 #include "pages/burn/UsbImageScan.h"
 #include "pages/burn/UsbWritePlan.h"
 #include "runtime/tools/ToolPaths.h"
+#include "tests/support/BootFixtures.h"
 #include "tests/usb/UsbImages.h"
 
 #include <QDir>
@@ -63,6 +65,12 @@ private slots:
     void realListingNamesClashes_data();
     void realListingNamesClashes();
     void realUnpackLeavesBootEntriesOut();
+    void differences_data();
+    void differences();
+    void ownTreeMatchesTheListing_data();
+    void ownTreeMatchesTheListing();
+    void imagesWithoutATreeToWrite_data();
+    void imagesWithoutATreeToWrite();
 };
 
 void TstUsbWritePlan::imageValidity_data()
@@ -334,6 +342,168 @@ void TstUsbWritePlan::realUnpackLeavesBootEntriesOut()
     QVERIFY(QFile::exists(stick + "/readme.txt"));
     QVERIFY(QFile::exists(stick + "/boot/loader.bin"));
     QVERIFY(!QFile::exists(stick + "/[BOOT]"));
+}
+
+void TstUsbWritePlan::differences_data()
+{
+    QTest::addColumn<ListedEntries>("listed");
+    QTest::addColumn<ListedEntries>("tree");
+    QTest::addColumn<QStringList>("expected");
+    const UsbWritePlan::ListedEntry folder{"docs", 0, true, false};
+    const UsbWritePlan::ListedEntry file{"docs/a.txt", 300, false, false};
+    QTest::newRow("the same, in another order")
+        << ListedEntries{file, folder} << ListedEntries{folder, file} << QStringList();
+    QTest::newRow("nothing listed")
+        << ListedEntries{} << ListedEntries{folder, file}
+        << QStringList{"\"docs\" (not listed)", "\"docs/a.txt\" (not listed)"};
+    QTest::newRow("another size") << ListedEntries{folder, {"docs/a.txt", 12, false, false}}
+                                  << ListedEntries{folder, file}
+                                  << QStringList{
+                                         "\"docs/a.txt\" (12 bytes listed, 300 in the image)"};
+    QTest::newRow("a file where the image has a folder")
+        << ListedEntries{{"docs", 0, false, false}, file} << ListedEntries{folder, file}
+        << QStringList{"\"docs\" (listed, not in the image)", "\"docs\" (not listed)"};
+    QTest::newRow("the same name twice, once in the image")
+        << ListedEntries{folder, file, file} << ListedEntries{folder, file}
+        << QStringList{"\"docs/a.txt\" (listed, not in the image)"};
+    QTest::newRow("a link's size is not compared")
+        << ListedEntries{{"l", 0, false, true}} << ListedEntries{{"l", 9, false, true}}
+        << QStringList();
+    QTest::newRow("letter case differs")
+        << ListedEntries{{"Docs", 0, true, false}} << ListedEntries{folder}
+        << QStringList{"\"Docs\" (listed, not in the image)", "\"docs\" (not listed)"};
+}
+
+void TstUsbWritePlan::differences()
+{
+    QFETCH(ListedEntries, listed);
+    QFETCH(ListedEntries, tree);
+    QTEST(ListingCheck::Differences(listed, tree), "expected");
+}
+
+void TstUsbWritePlan::ownTreeMatchesTheListing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("type"); // the tree 7-Zip reads
+    QTest::newRow("Joliet, Rock Ridge, El Torito") << "-J -R -b boot.img -no-emul-boot"
+                                                   << "Iso";
+    QTest::newRow("Rock Ridge, relocated folders") << "-R"
+                                                   << "Iso";
+    QTest::newRow("ISO 9660 names") << "-D"
+                                    << "Iso";
+    QTest::newRow("UDF, Joliet, Rock Ridge") << "-udf -J -R"
+                                             << "Udf";
+    QTest::newRow("UDF") << "-udf"
+                         << "Udf";
+    QTest::newRow("the same name twice") << "duplicate"
+                                         << "Iso";
+    QTest::newRow("names apart by letter case") << "case"
+                                                << "Iso";
+    QTest::newRow("isolinux") << "isolinux"
+                              << "Iso";
+    QTest::newRow("isolinux hybrid") << "isolinux hybrid"
+                                     << "Iso";
+    QTest::newRow("GRUB hybrid") << "grub hybrid"
+                                 << "Iso";
+    QTest::newRow("GRUB, EFI partition appended") << "grub appended"
+                                                  << "Iso";
+    QTest::newRow("diskette emulation") << "floppy"
+                                        << "Iso";
+}
+
+// Real images of every kind the page writes: the listing is the image's own
+// tree, so nothing is refused that 7-Zip reads right.
+void TstUsbWritePlan::ownTreeMatchesTheListing()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, type);
+    QTemporaryDir dir;
+    QString image;
+    QString error;
+    if (kind.startsWith(QLatin1Char('-'))) {
+        const QString tree = dir.path() + "/tree";
+        QVERIFY(WriteFile(tree + "/boot.img", QByteArray(2048, 'b')));
+        QVERIFY(WriteFile(tree + "/Ünïcödé name with spaces.txt", "u"));
+        QVERIFY(WriteFile(tree + "/empty.dat", QByteArray()));
+        QVERIFY(WriteFile(tree + "/" + QString(120, QLatin1Char('n')) + ".txt", "long"));
+        QVERIFY(WriteFile(tree + "/big/two.bin", QByteArray(2 * 1024 * 1024 + 5, 't')));
+        QVERIFY(WriteFile(tree + "/a/b/c/d/e/f/g/h/i/deep.txt", "deep"));
+        QVERIFY(QDir().mkpath(tree + "/empty folder"));
+        QVERIFY(QFile::link("empty.dat", tree + "/link"));
+        for (int i = 0; i < 300; ++i)
+            QVERIFY(
+                WriteFile(tree + QStringLiteral("/many/file %1.txt").arg(i), QByteArray(i, 'm')));
+        image = dir.path() + "/image.iso";
+        QProcess process;
+        process.start(ToolPaths::Resolve(ToolPaths::Mkisofs), QStringList{"-quiet"} +
+                                                                  kind.split(QLatin1Char(' ')) +
+                                                                  QStringList{"-o", image, tree});
+        QVERIFY(process.waitForFinished(-1) && process.exitCode() == 0);
+    } else if (kind == "duplicate") {
+        image = UsbImages::DuplicateNames(dir.path(), &error);
+    } else if (kind == "case") {
+        image = UsbImages::CaseClash(dir.path(), &error);
+    } else if (kind == "isolinux") {
+        image = BootFixtures::Isolinux(dir.path()).iso;
+    } else if (kind == "isolinux hybrid") {
+        image = BootFixtures::IsolinuxHybrid(dir.path()).iso;
+    } else if (kind == "grub hybrid") {
+        image = BootFixtures::GrubHybrid(dir.path()).iso;
+    } else if (kind == "grub appended") {
+        image = BootFixtures::GrubAppended(dir.path()).iso;
+    } else if (kind == "floppy") {
+        image = BootFixtures::Floppy(dir.path()).iso;
+    }
+    QVERIFY2(!image.isEmpty(), qPrintable(error));
+    const UsbImageScan::Result scan = UsbImageScan::List(image);
+    QVERIFY2(scan.ok, qPrintable(scan.error));
+    QCOMPARE(scan.type, type);
+    QVERIFY(!scan.entries.isEmpty());
+    QCOMPARE(ListingCheck::Problem(image, scan.type, scan.entries), QString());
+}
+
+void TstUsbWritePlan::imagesWithoutATreeToWrite_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("type"); // as 7-Zip said
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no files")
+        << "empty"
+        << "Iso"
+        << "The image holds no files, so there is nothing to write to the USB disk. The USB disk "
+           "was not touched.";
+    QTest::newRow("no ISO 9660 tree")
+        << "zeros"
+        << "Iso"
+        << "The image's own tree of files could not be read (No ISO 9660 primary volume "
+           "descriptor), so what 7-Zip would copy cannot be checked. The USB disk was not "
+           "touched.";
+    QTest::newRow("UDF said, none there")
+        << "plain"
+        << "Udf"
+        << "The image's own tree of files could not be read (No UDF anchor volume descriptor), "
+           "so what 7-Zip would copy cannot be checked. The USB disk was not touched.";
+}
+
+// What cannot be checked, or holds nothing, is not written.
+void TstUsbWritePlan::imagesWithoutATreeToWrite()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, type);
+    QTemporaryDir dir;
+    const QString image = dir.path() + "/image.iso";
+    if (kind == "zeros") {
+        QVERIFY(WriteFile(image, QByteArray(64 * 1024, '\0')));
+    } else {
+        const QString tree = dir.path() + "/tree";
+        QVERIFY(QDir().mkpath(tree + "/only a folder"));
+        if (kind == "plain")
+            QVERIFY(WriteFile(tree + "/a.txt", "a"));
+        QVERIFY(MakeImage(tree, image));
+    }
+    const QList<UsbWritePlan::ListedEntry> listed{{"a.txt", 1, false, false}};
+    QTEST(ListingCheck::Problem(image, type, kind == "empty" ? ListedEntries{} : listed),
+          "message");
 }
 
 QTEST_GUILESS_MAIN(TstUsbWritePlan)
