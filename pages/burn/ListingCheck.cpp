@@ -129,13 +129,13 @@ QString Problem(const QString& image, const QString& type,
         return QStringLiteral("7-Zip listed no files in the image, which holds %1 (%2). It would "
                               "leave the USB disk empty. %3")
             .arg(files == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(files),
-                 Util::NamesText(FileNames(tree), kDifferencesShown), kUntouched);
+                 Util::NameList(FileNames(tree), kDifferencesShown), kUntouched);
     const QStringList differences = Differences(listed, tree);
     if (differences.isEmpty())
         return {};
     return QStringLiteral("7-Zip's listing of the image does not match the files the image "
                           "holds: %1. The USB disk would not get the image's files. %2")
-        .arg(Util::NamesText(differences, kDifferencesShown), kUntouched);
+        .arg(Util::NameList(differences, kDifferencesShown), kUntouched);
 }
 
 } // namespace ListingCheck

@@ -61,7 +61,7 @@ QRadioButton* MakeRadio(QWidget* page, const char* name, const char* text, const
 // "a, b and 3 more", for messages that name entries.
 QString NameList(const QStringList& names)
 {
-    return Util::NamesText(names, kNamesShown);
+    return Util::NameList(names, kNamesShown);
 }
 
 QString ListProblem(const PathList::Result& listed)

@@ -8,10 +8,10 @@ QString Lines(const QStringList& unreadable, const QStringList& special)
 {
     QStringList lines;
     if (!unreadable.isEmpty())
-        lines << QStringLiteral("No permission to read: %1.").arg(Util::NamesText(unreadable));
+        lines << QStringLiteral("No permission to read: %1.").arg(Util::NameList(unreadable, 8));
     if (!special.isEmpty())
         lines << QStringLiteral("Not files or folders (pipes, sockets, devices): %1.")
-                     .arg(Util::NamesText(special));
+                     .arg(Util::NameList(special, 8));
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -84,5 +84,5 @@ QString SourceStamps::FailureText(const QStringList& imagePaths)
     return QStringLiteral("Creating the ISO file failed: %1 while the image was being made: "
                           "%2. The image was not saved; press \"create\" again to build it from "
                           "the files as they are now.")
-        .arg(which, Util::NamesText(imagePaths));
+        .arg(which, Util::NameList(imagePaths, 8));
 }

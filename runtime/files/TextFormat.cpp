@@ -25,14 +25,6 @@ QString CollapseSpaces(const QString& text)
     return result;
 }
 
-QString NamesText(const QStringList& names, int shown)
-{
-    QString text = names.mid(0, shown).join(QStringLiteral(", "));
-    if (names.size() > shown)
-        text += QStringLiteral(" and %1 more").arg(names.size() - shown);
-    return text;
-}
-
 QString FormatTime(const QDateTime& time)
 {
     return time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
@@ -51,12 +43,11 @@ QString FileExtension(const QString& name)
     return last.mid(dot);
 }
 
-QString NameList(const QStringList& names)
+QString NameList(const QStringList& names, int shown)
 {
-    constexpr int kShown = 5;
-    QString text = names.mid(0, kShown).join(QStringLiteral(", "));
-    if (names.size() > kShown)
-        text += QStringLiteral(" and %1 more").arg(names.size() - kShown);
+    QString text = names.mid(0, shown).join(QStringLiteral(", "));
+    if (names.size() > shown)
+        text += QStringLiteral(" and %1 more").arg(names.size() - shown);
     return text;
 }
 

@@ -13,10 +13,6 @@ QString SizeText(qint64 bytes);
 // Every run of blanks reduced to one blank.
 QString CollapseSpaces(const QString& text);
 
-// "a, b and 3 more": the first shown names joined, the rest counted, for
-// messages that name entries.
-QString NamesText(const QStringList& names, int shown = 8);
-
 // "yyyy-MM-dd hh:mm:ss", 24-hour clock.
 QString FormatTime(const QDateTime& time);
 
@@ -26,6 +22,6 @@ QString FileExtension(const QString& name);
 
 // "a, b, c, d, e and 3 more": a message names a few entries and counts the rest,
 // so that it fits its dialog.
-QString NameList(const QStringList& names);
+QString NameList(const QStringList& names, int shown = 5);
 
 } // namespace Util
