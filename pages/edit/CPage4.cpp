@@ -2,6 +2,7 @@
 
 #include "pages/edit/EditImageTree.h"
 #include "pages/edit/EditLoad.h"
+#include "pages/edit/EditNames.h"
 #include "pages/shared/CallAside.h"
 #include "pages/shared/ItemViews.h"
 #include "pages/shared/OutputTarget.h"
@@ -436,30 +437,58 @@ void CPage4::OnAdd()
     if (paths.isEmpty())
         return;
     QStringList refused;
+    QStringList problems;
     for (const QString& path : paths) {
-        const QFileInfo entry(path);
-        if (!entry.exists() || (entry.isDir() && m_staging.LiesWithin(entry.absoluteFilePath()))) {
-            refused << entry.fileName();
+        const QFileInfo picked(path);
+        // A picked link adds what it leads to, under the link's name.
+        QFileInfo entry = picked;
+        if (picked.isSymLink()) {
+            const QString target = picked.canonicalFilePath();
+            entry = QFileInfo(target);
+            if (!target.isEmpty() && entry.isDir() && entry.fileName() != picked.fileName()) {
+                problems << QStringLiteral("\"%1\" cannot be added: it is a link to the folder "
+                                           "\"%2\", which has another name; add that folder "
+                                           "itself.")
+                                .arg(picked.absoluteFilePath(), target);
+                continue;
+            }
+        }
+        const QString source = entry.absoluteFilePath();
+        if (!entry.exists() || (entry.isDir() && m_staging.LiesWithin(source))) {
+            refused << picked.fileName();
             continue;
         }
         Item item = EditItems::FromDisk(current->path, entry);
-        if (current->children.Find(item.path) || !m_itemTree.Insert(item)) {
-            refused << entry.fileName();
+        item.path = current->path.isEmpty() ? picked.fileName()
+                                            : current->path + QLatin1Char('\\') + picked.fileName();
+        if (current->children.Find(item.path)) {
+            refused << picked.fileName();
             continue;
         }
         if (entry.isDir())
-            EditItems::AddFolderContents(m_itemTree.Find(item.path), entry.absoluteFilePath());
-        m_changes.Added(entry.absoluteFilePath(), item.path);
+            EditItems::AddFolderContents(&item, source);
+        const QString problem =
+            EditNames::AddProblem(item, picked.absoluteFilePath(), picked.fileName());
+        if (!problem.isEmpty()) {
+            problems << problem;
+            continue;
+        }
+        if (!m_itemTree.Insert(item)) {
+            refused << picked.fileName();
+            continue;
+        }
+        m_changes.Added(source, item.path);
         const QString parent =
             current->path.isEmpty() ? m_staging.Path() : m_staging.PathOf(current->path);
-        SubmitTask(entry.absoluteFilePath(), entry.isDir() ? parent : m_staging.PathOf(item.path),
-                   CopyTask::Copy);
+        SubmitTask(source, entry.isDir() ? parent : m_staging.PathOf(item.path), CopyTask::Copy);
     }
     RefreshViews();
     if (!refused.isEmpty())
-        ShowMessage(QStringLiteral("These were not added: the folder already holds an entry of "
+        problems << QStringLiteral("These were not added: the folder already holds an entry of "
                                    "that name, or they cannot be read: %1")
-                        .arg(refused.join(QStringLiteral(", "))));
+                        .arg(refused.join(QStringLiteral(", ")));
+    if (!problems.isEmpty())
+        ShowMessage(problems.join(QLatin1Char('\n')));
 }
 
 void CPage4::OnDelete()
@@ -514,6 +543,11 @@ void CPage4::OnRename()
         ShowMessage(QStringLiteral("\"%1\" cannot be used as a name.").arg(newName));
         return;
     }
+    const QString nameProblem = EditNames::GivenNameProblem(newName, parentPath, item);
+    if (!nameProblem.isEmpty()) {
+        ShowMessage(nameProblem);
+        return;
+    }
     if (parent->children.Find(newPath)) {
         ShowMessage(QStringLiteral("The folder already holds an entry named \"%1\".").arg(newName));
         return;
@@ -539,6 +573,11 @@ void CPage4::OnNew()
     const QString path = current->path.isEmpty() ? name : current->path + QLatin1Char('\\') + name;
     if (!EditItems::IsUsableName(name) || current->children.Find(path)) {
         ShowMessage(QStringLiteral("\"%1\" cannot be used as a new folder's name here.").arg(name));
+        return;
+    }
+    const QString nameProblem = EditNames::GivenNameProblem(name, current->path, nullptr);
+    if (!nameProblem.isEmpty()) {
+        ShowMessage(nameProblem);
         return;
     }
     Item folder;

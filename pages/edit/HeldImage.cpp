@@ -62,18 +62,18 @@ QString HeldImage::Change() const
 {
     if (m_fd < 0)
         return QStringLiteral("it is no longer open");
+    struct stat now
+    {
+    };
+    if (::stat(QFile::encodeName(m_path).constData(), &now) != 0)
+        return QStringLiteral("it was removed");
+    if (now.st_dev != m_loaded.st_dev || now.st_ino != m_loaded.st_ino)
+        return QStringLiteral("another file took its place");
     struct stat held
     {
     };
     if (::fstat(m_fd, &held) != 0 || held.st_size != m_loaded.st_size ||
         !SameTime(held.st_mtim, m_loaded.st_mtim) || !SameTime(held.st_ctim, m_loaded.st_ctim))
         return QStringLiteral("it was changed");
-    struct stat now
-    {
-    };
-    if (::stat(QFile::encodeName(m_path).constData(), &now) != 0)
-        return QStringLiteral("it was removed");
-    if (now.st_dev != held.st_dev || now.st_ino != held.st_ino)
-        return QStringLiteral("another file took its place");
     return {};
 }
