@@ -66,6 +66,8 @@ CPage4::CPage4(QWidget* parent)
 
 CPage4::~CPage4()
 {
+    if (m_loadStop)
+        *m_loadStop = true;
     if (m_busy)
         Util::EndWaitCursor();
 }
@@ -216,8 +218,10 @@ void CPage4::OnLoadISO()
     const int load = ++m_load;
     QPointer<CPage4> self(this);
     m_reading = true;
+    auto stop = std::make_shared<StopFlag>(false);
+    m_loadStop = stop;
     EditLoad::Result loaded = CallAside<EditLoad::Result>(
-        [readPath, imagePath]() { return EditLoad::Read(readPath, imagePath); });
+        [readPath, imagePath, stop]() { return EditLoad::Read(readPath, imagePath, stop.get()); });
     if (!self)
         return;
     m_reading = false;
@@ -371,6 +375,8 @@ void CPage4::done(int result)
         return;
     // A load still reading its image ends there.
     ++m_load;
+    if (m_loadStop)
+        *m_loadStop = true;
     Unload();
 }
 

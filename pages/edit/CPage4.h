@@ -14,6 +14,7 @@
 #include "runtime/files/StagingArea.h"
 #include "runtime/image/BootPlan.h"
 #include "runtime/items/ItemTree.h"
+#include "runtime/tools/StopFlag.h"
 #include "widgets/CProgressDialog.h"
 #include "widgets/ImageDialog.h"
 
@@ -172,6 +173,8 @@ private:
     bool m_busy = false;
     bool m_reading = false; // the load reads the image's trees aside
     int m_load = 0;         // which load may go on once its trees are read
+    // Ends a tool the load runs aside when the page goes.
+    std::shared_ptr<StopFlag> m_loadStop;
     bool m_unpackFailed = false;
     bool m_unsaved = false; // changes since the load or the last save
     // The image is unpacked only for an export (m_staged once started).

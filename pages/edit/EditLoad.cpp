@@ -63,7 +63,8 @@ QHash<QString, QStringList> EditLoad::SharedRenames(const QString& output)
     return renames;
 }
 
-EditLoad::Result EditLoad::Read(const QString& readPath, const QString& imagePath)
+EditLoad::Result EditLoad::Read(const QString& readPath, const QString& imagePath,
+                                const StopFlag* stop)
 {
     Result result;
     QFile file(readPath);
@@ -94,6 +95,7 @@ EditLoad::Result EditLoad::Read(const QString& readPath, const QString& imagePat
         // own words say which name each one gets.
         const NodeBound bound(Entries(volume));
         ToolRun::Options options;
+        options.stop = stop;
         options.bounds = RunBounds::Image();
         options.progresses = bound.Check();
         const ToolRun run = ToolRun::Run(ToolPaths::Resolve(ToolPaths::Xorriso),

@@ -3,6 +3,7 @@
 #include "pages/edit/EditImageTree.h"
 #include "runtime/image/BootPlan.h"
 #include "runtime/image/Iso9660Reader.h"
+#include "runtime/tools/StopFlag.h"
 
 #include <QHash>
 #include <QString>
@@ -27,8 +28,10 @@ public:
     };
 
     // readPath: the held image as this process opens it; imagePath: its path
-    // for tools, which read it only when entries share names.
-    static Result Read(const QString& readPath, const QString& imagePath);
+    // for tools, which read it only when entries share names (a run that
+    // stop ends).
+    static Result Read(const QString& readPath, const QString& imagePath,
+                       const StopFlag* stop = nullptr);
 
     // xorriso's "File name collision resolved with /a . Now: a______" lines as
     // the reader's Limits::sharedRenames; lines it cannot read for certain are

@@ -325,8 +325,6 @@ struct Walker
         }
         ShareNames(here, prefix);
         vol.entries += here;
-        if (vol.entries.size() >= limits.maxEntries)
-            return;
         for (const Iso9660Reader::Entry& child : std::as_const(here))
             if (child.isDir)
                 Walk(child.extent, child.size, child.path, depth + 1);
