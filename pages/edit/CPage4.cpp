@@ -688,6 +688,8 @@ bool CPage4::BootSetupReady()
                     .arg(EditImageTree::Shown(m_bootReport.Setup().uncertain.first()));
     if (error.isEmpty())
         return true;
+    if (error.endsWith(QLatin1Char('.')))
+        error.chop(1); // it stands in parentheses
     m_progress.hide();
     ShowMessage(QStringLiteral("Saving the ISO file failed: how the loaded image boots could "
                                "not be read (%1). Nothing was saved, so that no boot entry is "
