@@ -1,11 +1,13 @@
 #include "pages/edit/CPage4.h"
 
+#include "pages/edit/EditImageTree.h"
+#include "pages/edit/EditLoad.h"
+#include "pages/edit/EditNames.h"
 #include "pages/shared/CallAside.h"
 #include "pages/shared/ItemViews.h"
 #include "pages/shared/OutputTarget.h"
 #include "runtime/files/Log.h"
 #include "runtime/files/TextFormat.h"
-#include "runtime/image/RockRidgeNames.h"
 #include "runtime/items/EditItems.h"
 #include "runtime/items/ItemPaths.h"
 #include "runtime/tools/DebugCategories.h"
@@ -45,15 +47,11 @@ const char* const kViewStyle =
 CPage4::CPage4(QWidget* parent)
     : ImageDialog(parent), m_progress(this),
       m_wait(m_progress, m_copier, m_staging,
-             {[this]() { return m_unpack.IsRunning(); }, [this]() { return m_ExtractProgress; },
+             {[this]() { return m_unpack.IsRunning(); }, [this]() { return m_unpack.Percent(); },
               [this]() { return m_unpackFailed; }, [this]() { ReleaseHeldTasks(); }}),
       m_exporter(m_wait, m_copier, m_staging, m_progress), m_saver(m_progress),
-      m_listing(m_itemTree), m_unpack(m_copier, m_staging)
+      m_unpack(m_copier, m_staging)
 {
-    m_listing.SetTake([this](Item& item) { return TakeListed(item); });
-    connect(&m_listing, &ImageListing::standoutputline, this, &CPage4::OnLineOutput);
-    connect(&m_listing, &ImageListing::sigfinished, this, &CPage4::OnListingRunFinished);
-    connect(&m_unpack, &EditUnpack::standoutputline, this, &CPage4::OnExtractOutput);
     connect(&m_unpack, &EditUnpack::sigfinished, this, &CPage4::OnExtractFinished);
     connect(&m_progress, &CProgressDialog::SigCancel, this, &CPage4::StopCreate);
     connect(&m_saver, &EditSave::sigended, this, [this](bool saved) {
@@ -68,6 +66,8 @@ CPage4::CPage4(QWidget* parent)
 
 CPage4::~CPage4()
 {
+    if (m_loadStop)
+        *m_loadStop = true;
     if (m_busy)
         Util::EndWaitCursor();
 }
@@ -181,56 +181,9 @@ void CPage4::SetButtonsEnabled(bool enabled)
             button->setEnabled(enabled);
 }
 
-CPage4::ImageTrees CPage4::ReadTrees(const QString& imagePath)
-{
-    ImageTrees trees;
-    QFile file(imagePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return trees;
-    QString error;
-    trees.plan = BootPlan::ForImage(file, &trees.volume, &error);
-    if (!trees.plan)
-        qDebug() << "CPage4::OnLoadISO: no boot plan:" << error;
-    if (trees.volume.rockRidge && trees.volume.joliet) {
-        if (const std::optional<Iso9660Reader::Volume> joliet = Iso9660Reader::ReadJoliet(file))
-            trees.rockRidgeNames = RockRidgeNames::Map(trees.volume, *joliet);
-    }
-    const Iso9660Reader::Volume& volume = trees.volume;
-    QSet<QString> held;
-    for (const Iso9660Reader::Entry& entry : std::as_const(volume.entries)) {
-        if (entry.path == EditUnpack::kBootEntry ||
-            entry.path.startsWith(EditUnpack::kBootEntry + QLatin1Char('/')))
-            trees.bootFolderEntries.insert(entry.path);
-        trees.volumePaths.insert(entry.path);
-        if (!entry.isLink)
-            held.insert(entry.path);
-        if (!entry.isLink && !entry.isDir)
-            trees.heldFiles.insert(entry.path);
-    }
-    // A link sharing its path with an entry of the image gives way to it.
-    for (const Iso9660Reader::Entry& entry : std::as_const(volume.entries))
-        if (entry.isLink && held.contains(entry.path))
-            trees.linkStandIns.insert(entry.path);
-    // Without Joliet 7-Zip lists the Rock Ridge names, a line break written
-    // as "_": the rows take the names the image holds.
-    static const QString unsafe = QStringLiteral("Unsafe name skipped in ");
-    for (const QString& warning : std::as_const(volume.warnings))
-        if (warning.startsWith(unsafe) && !trees.unsafeFolders.contains(warning.mid(unsafe.size())))
-            trees.unsafeFolders << warning.mid(unsafe.size());
-    for (const Iso9660Reader::Entry& entry : std::as_const(volume.entries)) {
-        if (entry.path.contains(QLatin1Char('\\')))
-            trees.backslashNames.insert(
-                QString(entry.path).replace(QLatin1Char('\\'), QLatin1Char('/')), entry.path);
-        if (!volume.joliet && entry.path.contains(QLatin1Char('\n')))
-            trees.listedNames.insert(
-                QString(entry.path).replace(QLatin1Char('\n'), QLatin1Char('_')), entry.path);
-    }
-    return trees;
-}
-
 void CPage4::OnLoadISO()
 {
-    // A load still reading its image's trees: Load is off, this is a stray call.
+    // A load still reading its image: Load is off, this is a stray call.
     if (m_reading)
         return;
     if (m_unpack.IsRunning()) {
@@ -247,91 +200,103 @@ void CPage4::OnLoadISO()
                         .arg(m_staging.ErrorText()));
         return;
     }
-    m_imagePath = QFileInfo(path).absoluteFilePath();
+    const QString imagePath = QFileInfo(path).absoluteFilePath();
+    auto held = std::make_unique<HeldImage>();
+    QString error;
+    if (!held->Open(imagePath, &error)) {
+        ShowMessage(QStringLiteral("The image cannot be edited: %1 could not be opened (%2).")
+                        .arg(imagePath, error));
+        return;
+    }
+    // The image before, its tree and its changes are void.
+    Unload();
     SetButtonsEnabled(false);
-    // The listing empties the item tree: the views must not point into it then.
-    m_browser.Clear();
 
-    // The boot entries, volume id and Rock Ridge the save will keep. Reading
-    // the image's trees takes seconds for large images: aside, with Load, Back
-    // and Save off meanwhile; the listing starts once the names are known.
-    m_plan.reset();
-    m_rockRidgeNames.clear();
-    const QString imagePath = m_imagePath;
+    // Reading the image's tree takes seconds for large images: aside, with
+    // Load, Back and Save off meanwhile. The reader reads the held file.
+    const QString readPath = held->DescriptorPath();
     const int load = ++m_load;
     QPointer<CPage4> self(this);
     m_reading = true;
-    // 7-Zip lists meanwhile; its lines wait until the names are known.
-    m_listing.Start(m_imagePath, true);
-    const ImageTrees trees = CallAside<ImageTrees>([imagePath]() { return ReadTrees(imagePath); });
+    auto stop = std::make_shared<StopFlag>(false);
+    m_loadStop = stop;
+    EditLoad::Result loaded = CallAside<EditLoad::Result>(
+        [readPath, imagePath, stop]() { return EditLoad::Read(readPath, imagePath, stop.get()); });
     if (!self)
         return;
     m_reading = false;
     // The page closed meanwhile.
     if (load != m_load)
         return;
-    m_plan = trees.plan;
-    m_rockRidgeNames = trees.rockRidgeNames;
-    const Iso9660Reader::Volume& volume = trees.volume;
-    m_joliet = volume.joliet;
-    m_volumeId = volume.volumeId;
-    const QFileInfo loaded(m_imagePath);
-    m_imageSize = loaded.size();
-    m_imageTime = loaded.lastModified();
+    if (!loaded.refusal.isEmpty()) {
+        Unload();
+        Util::WriteLog(loaded.refusal);
+        ShowMessage(loaded.refusal);
+        return;
+    }
+    m_held = std::move(held);
+    m_imagePath = imagePath;
+    m_plan = loaded.plan;
+    m_joliet = loaded.volume.joliet;
+    m_volumeId = loaded.volume.volumeId;
+    m_entries = EditLoad::Entries(loaded.volume);
+    m_nodes = NodeBound(m_entries);
+    m_unsafeNames = !loaded.volume.unsafeNames.isEmpty();
+    m_itemTree.rootName = QFileInfo(imagePath).fileName();
+    m_itemTree.root.children = std::move(loaded.tree.root.children);
+    m_bootReport.Start(m_imagePath, m_nodes);
+    SetButtonsEnabled(true);
+    if (m_browser.HasViews()) {
+        m_browser.ShowTree(m_itemTree.rootName, &m_itemTree.root);
+        RefreshListView();
+    }
+    for (const QString& note : EditImageTree::Notes(loaded.tree))
+        ShowMessage(note);
+}
+
+void CPage4::Unload()
+{
+    m_unpack.Abandon();
+    m_bootReport.Stop();
+    m_browser.Clear();
+    if (m_browser.HasViews()) {
+        m_tree->clear();
+        m_list->setRowCount(0);
+    }
+    m_itemTree.Clear();
+    m_plan.reset();
+    m_imagePath.clear();
+    m_held.reset();
     m_bootEdits.clear();
-    m_bootReport.Start(m_imagePath);
-    m_bootFolderEntries = trees.bootFolderEntries;
-    m_linkStandIns = trees.linkStandIns;
-    m_heldFiles = trees.heldFiles;
-    m_volumePaths = trees.volumePaths;
-    m_listedNames = trees.listedNames;
-    m_backslashNames = trees.backslashNames;
-    m_leftOut.clear();
-    m_unsafeFolders = trees.unsafeFolders;
-    m_listing.Release();
-    // Changes to the image before are void.
     m_heldTasks.clear();
     m_changes.Clear();
     m_unsaved = false;
-    m_ExtractProgress = 0;
     m_unpackFailed = false;
-    // xorriso reads the tree the way 7-Zip lists it unless names collide or
-    // cannot be names at all: only then is the staged tree what a save writes.
-    m_fromImage = (volume.rockRidge || volume.joliet) && trees.linkStandIns.isEmpty() &&
-                  trees.unsafeFolders.isEmpty();
-    if (m_fromImage) {
-        m_staged = false;
-        m_volume = volume;
-        // The image before may have been staged: its tree goes.
-        m_copier.ClearTasks();
-        m_copier.AddTask(m_staging.Path(), QString(), CopyTask::Delete);
-        return;
+    m_staged = false;
+    m_entries = 0;
+    m_unsafeNames = false;
+    // Only this page's own folder: another page's staging is never touched.
+    m_copier.ClearTasks();
+    m_copier.AddTask(m_staging.Path(), QString(), CopyTask::Delete);
+    SetButtonsEnabled(false);
+    if (m_back && m_loadIso) {
+        m_back->setEnabled(true);
+        m_loadIso->setEnabled(true);
     }
-    m_staged = true;
-    m_volume = {};
-    m_unpack.Start(m_imagePath, volume, m_rockRidgeNames);
+    if (m_busy) {
+        Util::EndWaitCursor();
+        m_busy = false;
+    }
 }
 
 void CPage4::StageImage()
 {
-    if (m_staged || m_imagePath.isEmpty())
+    if (m_staged || !m_held)
         return;
     m_staged = true;
-    m_ExtractProgress = 0;
     m_unpackFailed = false;
-    m_unpack.Start(m_imagePath, m_volume, m_rockRidgeNames);
-    m_volume = {};
-}
-
-void CPage4::OnExtractOutput(QString line)
-{
-    const int p = line.indexOf(QStringLiteral("% "));
-    if (p <= 0)
-        return;
-    bool ok = false;
-    const int value = line.left(p).trimmed().toInt(&ok);
-    m_ExtractProgress = ok ? value : 0;
-    qCDebug(lcToolOutput) << "m_ExtractProgress:" << m_ExtractProgress;
+    m_unpack.Start(m_held->DescriptorPath(), m_held->Descriptor(), m_nodes, m_entries,
+                   m_unsafeNames);
 }
 
 void CPage4::OnExtractFinished()
@@ -345,75 +310,6 @@ void CPage4::OnExtractFinished()
     }
     m_unpackFailed = true;
     ShowMessage(m_unpack.FailureText());
-}
-
-void CPage4::OnLineOutput(QString line)
-{
-    if (m_listing.TakeLine(line))
-        OnUnzipFinished();
-}
-
-bool CPage4::TakeListed(Item& item)
-{
-    // 7-Zip lists Joliet names, which may cut Rock Ridge names short.
-    const QString listed = QString(item.path).replace(QLatin1Char('\\'), QLatin1Char('/'));
-    // Only 7-Zip's pseudo entries: a folder of that name the image holds is shown.
-    if (IsBootPseudoEntry(item.path) && !m_bootFolderEntries.contains(listed))
-        return false;
-    // A backslash in a name reads as a folder here: such entries are kept in
-    // the staged tree as they are, but not shown, and the user is told.
-    if (m_backslashNames.contains(listed) && !m_volumePaths.contains(listed)) {
-        m_leftOut << m_backslashNames.value(listed);
-        return false;
-    }
-    const QString path = RockRidgeNames::PathOf(
-        m_rockRidgeNames.isEmpty() ? m_listedNames : m_rockRidgeNames, listed);
-    // The empty stand-in of a link that gives way to the image's entry of that name.
-    if (m_linkStandIns.contains(path) && !item.isDir && item.size.toLongLong() == 0 &&
-        !m_heldFiles.contains(path))
-        return false;
-    // The old boot catalog is rebuilt by the save; as an entry it could only be broken.
-    if (m_plan && !m_plan->oldCatalog.isEmpty() && path == m_plan->oldCatalog)
-        return false;
-    item.path = QString(path).replace(QLatin1Char('/'), QLatin1Char('\\'));
-    return true;
-}
-
-void CPage4::OnUnzipFinished()
-{
-    SetButtonsEnabled(true);
-    if (!m_leftOut.isEmpty()) {
-        ShowMessage(QStringLiteral("These entries hold a backslash in their names and are not "
-                                   "shown; they cannot be changed here and are saved as they "
-                                   "are: %1")
-                        .arg(m_leftOut.join(QStringLiteral(", "))));
-        m_leftOut.clear();
-    }
-    if (!m_unsafeFolders.isEmpty()) {
-        QStringList folders;
-        for (const QString& folder : std::as_const(m_unsafeFolders))
-            folders << (folder.isEmpty() ? QStringLiteral("the top folder")
-                                         : QLatin1Char('"') + folder + QLatin1Char('"'));
-        ShowMessage(QStringLiteral("The image holds entries named \".\", \"..\" or nothing in "
-                                   "%1. No file can have such a name: 7-Zip shows them under "
-                                   "names of its own, and a save keeps those names.")
-                        .arg(folders.join(QStringLiteral(", "))));
-        m_unsafeFolders.clear();
-    }
-    if (!m_browser.HasViews())
-        return;
-    m_browser.ShowTree(m_itemTree.rootName, &m_itemTree.root);
-    RefreshListView();
-}
-
-void CPage4::OnListingRunFinished()
-{
-    if (m_listing.IsComplete())
-        return;
-    SetButtonsEnabled(true);
-    const QString text = m_listing.FailureText();
-    Util::WriteLog(text);
-    ShowMessage(text);
 }
 
 void CPage4::RefreshListView()
@@ -477,34 +373,11 @@ void CPage4::done(int result)
     ImageDialog::done(result);
     if (isVisible() || m_saver.IsRunning() || m_wait.IsWaiting())
         return;
-    m_unpack.Abandon();
-    // A load still reading its image's trees ends there, its listing too.
+    // A load still reading its image ends there.
     ++m_load;
-    m_listing.Abandon();
-    m_heldTasks.clear();
-    m_changes.Clear();
-    m_volume = {};
-    m_browser.Clear();
-    if (m_browser.HasViews()) {
-        m_tree->clear();
-        m_list->setRowCount(0);
-    }
-    m_itemTree.Clear();
-    m_plan.reset();
-    m_imagePath.clear();
-    m_unsaved = false;
-    m_copier.ClearTasks();
-    // Only this page's own folder: another page's staging is never touched.
-    m_copier.AddTask(m_staging.Path(), QString(), CopyTask::Delete);
-    SetButtonsEnabled(false);
-    if (m_back && m_loadIso) {
-        m_back->setEnabled(true);
-        m_loadIso->setEnabled(true);
-    }
-    if (m_busy) {
-        Util::EndWaitCursor();
-        m_busy = false;
-    }
+    if (m_loadStop)
+        *m_loadStop = true;
+    Unload();
 }
 
 void CPage4::SubmitTask(const QString& source, const QString& target, int kind)
@@ -570,30 +443,58 @@ void CPage4::OnAdd()
     if (paths.isEmpty())
         return;
     QStringList refused;
+    QStringList problems;
     for (const QString& path : paths) {
-        const QFileInfo entry(path);
-        if (!entry.exists() || (entry.isDir() && m_staging.LiesWithin(entry.absoluteFilePath()))) {
-            refused << entry.fileName();
+        const QFileInfo picked(path);
+        // A picked link adds what it leads to, under the link's name.
+        QFileInfo entry = picked;
+        if (picked.isSymLink()) {
+            const QString target = picked.canonicalFilePath();
+            entry = QFileInfo(target);
+            if (!target.isEmpty() && entry.isDir() && entry.fileName() != picked.fileName()) {
+                problems << QStringLiteral("\"%1\" cannot be added: it is a link to the folder "
+                                           "\"%2\", which has another name; add that folder "
+                                           "itself.")
+                                .arg(picked.absoluteFilePath(), target);
+                continue;
+            }
+        }
+        const QString source = entry.absoluteFilePath();
+        if (!entry.exists() || (entry.isDir() && m_staging.LiesWithin(source))) {
+            refused << picked.fileName();
             continue;
         }
         Item item = EditItems::FromDisk(current->path, entry);
-        if (current->children.Find(item.path) || !m_itemTree.Insert(item)) {
-            refused << entry.fileName();
+        item.path = current->path.isEmpty() ? picked.fileName()
+                                            : current->path + QLatin1Char('\\') + picked.fileName();
+        if (current->children.Find(item.path)) {
+            refused << picked.fileName();
             continue;
         }
         if (entry.isDir())
-            EditItems::AddFolderContents(m_itemTree.Find(item.path), entry.absoluteFilePath());
-        m_changes.Added(entry.absoluteFilePath(), item.path);
+            EditItems::AddFolderContents(&item, source);
+        const QString problem =
+            EditNames::AddProblem(item, picked.absoluteFilePath(), picked.fileName());
+        if (!problem.isEmpty()) {
+            problems << problem;
+            continue;
+        }
+        if (!m_itemTree.Insert(item)) {
+            refused << picked.fileName();
+            continue;
+        }
+        m_changes.Added(source, item.path);
         const QString parent =
             current->path.isEmpty() ? m_staging.Path() : m_staging.PathOf(current->path);
-        SubmitTask(entry.absoluteFilePath(), entry.isDir() ? parent : m_staging.PathOf(item.path),
-                   CopyTask::Copy);
+        SubmitTask(source, entry.isDir() ? parent : m_staging.PathOf(item.path), CopyTask::Copy);
     }
     RefreshViews();
     if (!refused.isEmpty())
-        ShowMessage(QStringLiteral("These were not added: the folder already holds an entry of "
+        problems << QStringLiteral("These were not added: the folder already holds an entry of "
                                    "that name, or they cannot be read: %1")
-                        .arg(refused.join(QStringLiteral(", "))));
+                        .arg(refused.join(QStringLiteral(", ")));
+    if (!problems.isEmpty())
+        ShowMessage(problems.join(QLatin1Char('\n')));
 }
 
 void CPage4::OnDelete()
@@ -648,6 +549,11 @@ void CPage4::OnRename()
         ShowMessage(QStringLiteral("\"%1\" cannot be used as a name.").arg(newName));
         return;
     }
+    const QString nameProblem = EditNames::GivenNameProblem(newName, parentPath, item);
+    if (!nameProblem.isEmpty()) {
+        ShowMessage(nameProblem);
+        return;
+    }
     if (parent->children.Find(newPath)) {
         ShowMessage(QStringLiteral("The folder already holds an entry named \"%1\".").arg(newName));
         return;
@@ -675,6 +581,11 @@ void CPage4::OnNew()
         ShowMessage(QStringLiteral("\"%1\" cannot be used as a new folder's name here.").arg(name));
         return;
     }
+    const QString nameProblem = EditNames::GivenNameProblem(name, current->path, nullptr);
+    if (!nameProblem.isEmpty()) {
+        ShowMessage(nameProblem);
+        return;
+    }
     Item folder;
     folder.path = path;
     folder.isDir = true;
@@ -691,9 +602,9 @@ void CPage4::OnSave()
         ShowMessage(QStringLiteral("Please add files or directorys first!"));
         return;
     }
-    if ((m_unpackFailed && !m_fromImage) || !m_plan) {
-        ShowMessage(QStringLiteral("The image could not be unpacked or read, so it cannot be "
-                                   "saved. Load it again."));
+    if (!m_plan || !m_held) {
+        ShowMessage(QStringLiteral("The image could not be read, so it cannot be saved. Load it "
+                                   "again."));
         return;
     }
     const QString chosen = Util::SaveFileDialog(this, QStringLiteral("ISO Files(*.ISO)"));
@@ -713,40 +624,23 @@ void CPage4::OnSave()
     m_wait.Begin();
     m_progress.show();
     m_progress.SetRange(0, 100);
-    // A save from the image waits for no unpacking.
-    if (!m_fromImage)
-        m_progress.SetText(QStringLiteral("Extracting iso..."));
-    const EditWait::Result staged =
-        m_fromImage ? EditWait::Staged : m_wait.ForStaging(QStringLiteral("CPage4: staging"));
-    if (staged == EditWait::Gone || staged == EditWait::Stopped)
-        return;
-    if (staged == EditWait::Incomplete) {
-        m_progress.hide();
-        ShowMessage(QStringLiteral("Saving the ISO file failed: some files could not be staged "
-                                   "(unpacked, copied, renamed or removed). Check the free "
-                                   "space in %1.")
-                        .arg(m_staging.Path()));
-        return;
-    }
     if (!BootSetupReady())
         return;
-    const EditBootSetup boot = CurrentBootSetup();
-    const auto stagedFile = [this](const QString& path) { return IsSavedFile(path); };
-    QStringList arguments = boot.Arguments(stagedFile);
     // Files, boot images and partitions come from the loaded image: it must be as it was.
-    if (m_fromImage || arguments.filter(QStringLiteral("--interval:local_fs:")).size() > 0) {
-        const QFileInfo now(m_imagePath);
-        if (!now.exists() || now.size() != m_imageSize || now.lastModified() != m_imageTime) {
-            m_progress.hide();
-            ShowMessage(QStringLiteral("Saving the ISO file failed: the loaded image %1 was "
-                                       "changed or removed since it was loaded, and the save "
-                                       "takes its %2 from it. Load it again.")
-                            .arg(m_imagePath, m_fromImage ? QStringLiteral("files")
-                                                          : QStringLiteral("boot parts")));
-            return;
-        }
+    const QString changed = ImageChanged();
+    if (!changed.isEmpty()) {
+        m_progress.hide();
+        ShowMessage(changed);
+        return;
     }
-    const QStringList lost = boot.LostEntries(stagedFile);
+    const EditBootSetup boot = CurrentBootSetup();
+    const auto savedFile = [this](const QString& path) { return IsSavedFile(path); };
+    const auto taken = [this](const QString& name) {
+        return m_itemTree.root.children.Find(name) != nullptr;
+    };
+    const QStringList arguments = EditBootSetup::ReadingFrom(boot.Arguments(savedFile, taken),
+                                                             m_imagePath, m_held->DescriptorPath());
+    const QStringList lost = boot.LostEntries(savedFile);
     if (!lost.isEmpty()) {
         m_progress.hide();
         if (!AskInWords(QStringLiteral("These boot images of the loaded image were deleted or "
@@ -759,10 +653,21 @@ void CPage4::OnSave()
     }
     m_outputPath = output;
     SetButtonsEnabled(false);
-    if (m_fromImage)
-        m_saver.StartOnImage(m_imagePath, m_changes.Commands(), arguments, m_joliet, m_outputPath);
-    else
-        m_saver.Start(arguments, m_joliet, m_staging.Path(), m_outputPath);
+    QPointer<CPage4> self(this);
+    m_saver.StartOnImage(m_held->DescriptorPath(), m_held->Descriptor(), m_changes.Commands(),
+                         arguments, m_joliet, m_outputPath, m_nodes,
+                         [self]() { return self ? self->ImageChanged() : QString(); });
+}
+
+QString CPage4::ImageChanged() const
+{
+    const QString change = m_held ? m_held->Change() : QStringLiteral("it is no longer open");
+    if (change.isEmpty())
+        return {};
+    return QStringLiteral("Saving the ISO file failed: the loaded image %1 was changed, removed "
+                          "or replaced since it was loaded (%2), and the save takes its files "
+                          "from it. Nothing was saved. Load it again.")
+        .arg(m_imagePath, change);
 }
 
 bool CPage4::BootSetupReady()
@@ -776,12 +681,20 @@ bool CPage4::BootSetupReady()
         if (m_bootReport.IsRunning())
             return false; // stopped
     }
-    if (m_bootReport.ErrorText().isEmpty())
+    QString error = m_bootReport.ErrorText();
+    if (error.isEmpty() && !m_bootReport.Setup().uncertain.isEmpty())
+        error = QStringLiteral("xorriso's report of it holds a line the page cannot read for "
+                               "certain: %1")
+                    .arg(EditImageTree::Shown(m_bootReport.Setup().uncertain.first()));
+    if (error.isEmpty())
         return true;
+    if (error.endsWith(QLatin1Char('.')))
+        error.chop(1); // it stands in parentheses
     m_progress.hide();
     ShowMessage(QStringLiteral("Saving the ISO file failed: how the loaded image boots could "
-                               "not be read (%1).")
-                    .arg(m_bootReport.ErrorText()));
+                               "not be read (%1). Nothing was saved, so that no boot entry is "
+                               "lost.")
+                    .arg(error));
     return false;
 }
 
@@ -805,8 +718,6 @@ QStringList CPage4::SaveBootArguments() const
 
 bool CPage4::IsSavedFile(const QString& treePath) const
 {
-    if (!m_fromImage)
-        return IsStagedFile(treePath);
     const Item* node = &m_itemTree.root;
     QString itemPath;
     for (const QString& part : treePath.split(QLatin1Char('/'))) {
@@ -816,22 +727,6 @@ bool CPage4::IsSavedFile(const QString& treePath) const
             return false;
     }
     return !node->isDir;
-}
-
-bool CPage4::IsStagedFile(const QString& treePath) const
-{
-    const QStringList parts = treePath.split(QLatin1Char('/'));
-    QString path = m_staging.Path();
-    for (const QString& part : parts) {
-        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
-            return false;
-        path += QLatin1Char('/') + part;
-        const QFileInfo info(path);
-        if (info.isSymLink() || !info.exists())
-            return false;
-    }
-    const QFileInfo file(path);
-    return file.isFile() && !file.isSymLink();
 }
 
 void CPage4::StopCreate()

@@ -6,23 +6,22 @@
 #include "pages/edit/EditSave.h"
 #include "pages/edit/EditUnpack.h"
 #include "pages/edit/EditWait.h"
+#include "pages/edit/HeldImage.h"
+#include "pages/edit/NodeBound.h"
 #include "pages/shared/ItemBrowser.h"
 #include "runtime/files/CFileCopy.h"
 #include "runtime/files/CopyTask.h"
 #include "runtime/files/StagingArea.h"
 #include "runtime/image/BootPlan.h"
-#include "runtime/image/Iso9660Reader.h"
-#include "runtime/items/ImageListing.h"
 #include "runtime/items/ItemTree.h"
+#include "runtime/tools/StopFlag.h"
 #include "widgets/CProgressDialog.h"
 #include "widgets/ImageDialog.h"
 
-#include <QDateTime>
-#include <QHash>
 #include <QList>
-#include <QSet>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class CImageButton;
@@ -34,10 +33,10 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class SCheckBoxHeaderView;
 
-// The edit page: lists an image for browsing; the save makes the page's
-// changes on the image's own tree with xorriso. The image is unpacked into a
-// private staging folder only for an export (or, for images whose tree xorriso
-// may read otherwise than 7-Zip, at the load: the save then writes that folder).
+// The edit page: shows an image's tree as xorriso loads it (read by the
+// page's own reader); the save makes the page's changes on that tree with
+// xorriso. The image is held open from the load on, and unpacked (by xorriso,
+// from the same tree) into a private staging folder only for an export.
 class CPage4 final : public ImageDialog
 {
     Q_OBJECT
@@ -61,10 +60,12 @@ public:
     ItemTree& Tree() { return m_itemTree; }
     QMenu* TableMenu() const { return m_menu; }
     QString StagingPath() const { return m_staging.Path(); }
-    bool IsListing() const { return m_listing.IsRunning(); }
+    // True while a load reads the image.
+    bool IsListing() const { return m_reading; }
     bool IsUnpacking() const { return m_unpack.IsRunning(); }
-    // True when the save takes the loaded image's tree and files as they are.
-    bool SavesFromImage() const { return m_fromImage; }
+    // True when the save takes the loaded image's tree and files as they are
+    // (every save does).
+    bool SavesFromImage() const { return true; }
     // Starts unpacking the loaded image into the staging folder unless it has
     // been; the changes made so far follow it there.
     void StageImage();
@@ -85,9 +86,6 @@ public:
     void done(int result) override;
 
 public slots:
-    virtual void OnUnzipFinished();
-    virtual void OnLineOutput(QString line);
-    virtual void OnExtractOutput(QString line);
     virtual void OnExtractFinished();
     virtual void OnTreeCurrentChanged();
     virtual void OnListViewDoubleClicked();
@@ -105,30 +103,10 @@ public slots:
     void OnSearch();
     void OnListContextMenuRequest(QPoint pos);
 
-private slots:
-    void OnListingRunFinished();
-
 private:
-    // What the load reads from the image itself, off the window's thread.
-    struct ImageTrees
-    {
-        std::optional<BootPlan> plan;
-        Iso9660Reader::Volume volume;
-        QHash<QString, QString> rockRidgeNames; // Joliet path -> Rock Ridge path
-        // What the page keeps of the entries, as its members of those names.
-        QSet<QString> bootFolderEntries;
-        QSet<QString> linkStandIns;
-        QSet<QString> heldFiles;
-        QSet<QString> volumePaths;
-        QHash<QString, QString> listedNames;
-        QHash<QString, QString> backslashNames;
-        QStringList unsafeFolders;
-    };
-    static ImageTrees ReadTrees(const QString& imagePath);
     void SetButtonsEnabled(bool enabled);
-    // A listed entry goes into the tree under its Rock Ridge name; the boot
-    // pseudo entries and the old boot catalog stay out.
-    bool TakeListed(Item& item);
+    // Forgets the loaded image and its changes; Load and Back stay on.
+    void Unload();
     // True when changes may go into folder; else the user is told why not.
     static bool FolderTakesChanges(const Item& folder);
     // An entry's name as a message shows it, quoted, line breaks written out.
@@ -137,18 +115,17 @@ private:
     void ReleaseHeldTasks();
     Item* ParentOf(const Item& item);
     void RefreshViews();
-    // True when an item path names a regular file of the staging, reached
-    // without following a link.
-    bool IsStagedFile(const QString& treePath) const;
     // True when a tree path ("a/b") names a file the saved image would hold
-    // at that path: in the item tree when the save starts from the image,
-    // else in the staging folder.
+    // at that path (a file of the item tree).
     bool IsSavedFile(const QString& treePath) const;
     // The loaded image's boot setup with the page's renames and deletions.
     EditBootSetup CurrentBootSetup() const;
     // Waits for the boot report; false when it failed (the user is told) or
     // Stop was pressed.
     bool BootSetupReady();
+    // Empty while the loaded image is as it was loaded; else the message
+    // that tells the user it changed.
+    QString ImageChanged() const;
 
     QString m_imagePath;
     ItemBrowser m_browser;
@@ -174,26 +151,15 @@ private:
     // paths it names (old path, new path; new empty when deleted).
     EditBootReport m_bootReport;
     QList<QPair<QString, QString>> m_bootEdits;
-    // The save reads boot parts from the image: it must be as loaded.
-    qint64 m_imageSize = -1;
-    QDateTime m_imageTime;
+    // The loaded image, held open: the unpacking and the save read it.
+    std::unique_ptr<HeldImage> m_held;
     bool m_joliet = true;
     QString m_volumeId;
-    // Joliet path -> Rock Ridge path where 7-Zip's names cut the image's short.
-    QHash<QString, QString> m_rockRidgeNames;
-    // Paths of the image's own top-level "[BOOT]" folder and what it holds.
-    QSet<QString> m_bootFolderEntries;
-    // Links whose path the image also gives a file or folder, and the files.
-    QSet<QString> m_linkStandIns;
-    QSet<QString> m_heldFiles;
-    QSet<QString> m_volumePaths;
-    // Listed path -> the image's path where 7-Zip writes a line break as "_".
-    QHash<QString, QString> m_listedNames;
-    // Paths holding a backslash ("/" in place of it), left out of the views.
-    QHash<QString, QString> m_backslashNames;
-    QStringList m_leftOut;
-    // Folders (image paths) holding entries named ".", ".." or nothing.
-    QStringList m_unsafeFolders;
+    // What xorriso may read of the image, and what it unpacks.
+    NodeBound m_nodes;
+    qint64 m_entries = 0;
+    // The image holds entries no file can be named as (not shown).
+    bool m_unsafeNames = false;
     // Declared after the staging area: the copier stops before the area goes.
     CFileCopy m_copier;
     QList<CopyTask> m_heldTasks;
@@ -202,19 +168,16 @@ private:
     EditWait m_wait;
     EditExport m_exporter;
     EditSave m_saver;
-    ImageListing m_listing;
     EditUnpack m_unpack;
     QString m_outputPath;
-    int m_ExtractProgress = 0;
     bool m_busy = false;
     bool m_reading = false; // the load reads the image's trees aside
     int m_load = 0;         // which load may go on once its trees are read
+    // Ends a tool the load runs aside when the page goes.
+    std::shared_ptr<StopFlag> m_loadStop;
     bool m_unpackFailed = false;
     bool m_unsaved = false; // changes since the load or the last save
-    // The save starts from the loaded image, the changes made on its tree;
-    // the image is unpacked only for an export (m_staged once started).
-    bool m_fromImage = false;
+    // The image is unpacked only for an export (m_staged once started).
     bool m_staged = false;
     EditChanges m_changes;
-    Iso9660Reader::Volume m_volume;
 };

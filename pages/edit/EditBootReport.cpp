@@ -2,6 +2,7 @@
 
 #include "pages/edit/EditSave.h"
 #include "runtime/files/Log.h"
+#include "runtime/tools/StopFlag.h"
 #include "runtime/tools/ToolPaths.h"
 #include "runtime/tools/ToolRun.h"
 
@@ -12,11 +13,23 @@ struct EditBootReport::Answer
 {
     QString image;
     ToolRun run;
+    StopFlag stop{false};
 };
 
 EditBootReport::EditBootReport(QObject* parent) : QObject(parent) {}
 
-EditBootReport::~EditBootReport() = default;
+EditBootReport::~EditBootReport()
+{
+    Stop();
+}
+
+void EditBootReport::Stop()
+{
+    if (m_answer)
+        m_answer->stop = true;
+    m_answer.reset();
+    m_running = false;
+}
 
 QStringList EditBootReport::Arguments(const QString& imagePath)
 {
@@ -26,8 +39,9 @@ QStringList EditBootReport::Arguments(const QString& imagePath)
             QStringLiteral("as_mkisofs")};
 }
 
-void EditBootReport::Start(const QString& imagePath)
+void EditBootReport::Start(const QString& imagePath, const NodeBound& nodes)
 {
+    Stop();
     auto answer = std::make_shared<Answer>();
     answer->image = imagePath;
     m_answer = answer;
@@ -35,8 +49,13 @@ void EditBootReport::Start(const QString& imagePath)
     m_error.clear();
     m_running = true;
     const QString program = ToolPaths::Resolve(ToolPaths::Xorriso);
-    QThread* thread = QThread::create(
-        [answer, program]() { answer->run = ToolRun::Run(program, Arguments(answer->image)); });
+    ToolRun::Options options;
+    options.stop = &answer->stop;
+    options.bounds = RunBounds::Image();
+    options.progresses = nodes.Check();
+    QThread* thread = QThread::create([answer, program, options]() {
+        answer->run = ToolRun::Run(program, Arguments(answer->image), options);
+    });
     QPointer<EditBootReport> self(this);
     connect(thread, &QThread::finished, this, [this, answer]() {
         if (answer != m_answer)
@@ -49,6 +68,8 @@ void EditBootReport::Start(const QString& imagePath)
                 answer->run.outcome.kind == RunOutcome::FailedToStart
                     ? QStringLiteral("xorriso could not be started; install the xorriso "
                                      "package")
+                : answer->run.outcome.kind == RunOutcome::Bounded
+                    ? answer->run.outcome.BoundText(QStringLiteral("xorriso"))
                 : reason.isEmpty()
                     ? QStringLiteral("xorriso ended with code %1").arg(answer->run.outcome.exitCode)
                     : reason;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pages/edit/EditBootSetup.h"
+#include "pages/edit/NodeBound.h"
 
 #include <QObject>
 #include <QString>
@@ -8,20 +9,25 @@
 #include <memory>
 
 // Asks xorriso, off the window's thread, how the loaded image boots
-// ("-report_el_torito as_mkisofs") and keeps the answer for the save.
+// ("-report_el_torito as_mkisofs") and keeps the answer for the save. The run
+// has bounds (silence, output, the nodes xorriso reads) and ends when the
+// page goes or a later load starts.
 class EditBootReport final : public QObject
 {
     Q_OBJECT
 public:
     explicit EditBootReport(QObject* parent = nullptr);
-    // A report still being made is left to end on its own; its answer is dropped.
+    // A report still being made is ended; its answer is dropped.
     ~EditBootReport() override;
 
     // The arguments of the report run for an image.
     static QStringList Arguments(const QString& imagePath);
 
-    // Starts the report of imagePath (an absolute path); a former answer is void.
-    void Start(const QString& imagePath);
+    // Starts the report of imagePath (an absolute path); a former answer is
+    // void and its run ended. nodes bounds what xorriso may read.
+    void Start(const QString& imagePath, const NodeBound& nodes);
+    // Ends a running report; no answer comes.
+    void Stop();
     bool IsRunning() const { return m_running; }
     // After sigfinished(): the setup, or an error text when xorriso failed.
     const EditBootSetup& Setup() const { return m_setup; }

@@ -158,6 +158,11 @@ EditBootSetup EditBootSetup::Parse(const QString& report, const QString& imagePa
         if (!line.startsWith(QLatin1Char('-')))
             continue; // xorriso's notes and the drive's summary
         QStringList words = SplitWords(line);
+        // A quote left open: a name went on in the next line.
+        if (words.isEmpty()) {
+            setup.uncertain << line;
+            continue;
+        }
         // "--name=value" carries its value in the same word.
         const bool glued = !words.isEmpty() && words[0].startsWith(QLatin1String("--")) &&
                            words[0].contains(QLatin1Char('='));
@@ -167,6 +172,8 @@ EditBootSetup EditBootSetup::Parse(const QString& report, const QString& imagePa
             (glued ? found->kind != Kind::Values || words.size() != 1
                    : words.size() != found->arguments + 1)) {
             setup.dropped << line;
+            if (found != Options().constEnd() && found->kind == Kind::Entry)
+                setup.uncertain << line;
             continue;
         }
         bool usable = true;
@@ -193,8 +200,10 @@ EditBootSetup EditBootSetup::Parse(const QString& report, const QString& imagePa
             } else {
                 setup.Track(entry.file);
             }
-            if (!usable)
+            if (!usable) {
+                setup.uncertain << line;
                 break;
+            }
             // Options met before "-b"/"-e" are for the image that follows.
             entry.words = pending + words;
             entry.pathAt = int(pending.size()) + 1;
@@ -225,9 +234,21 @@ EditBootSetup EditBootSetup::Parse(const QString& report, const QString& imagePa
         else
             setup.head << words;
     }
-    if (!pending.isEmpty())
+    if (!pending.isEmpty()) {
         setup.dropped << pending.join(QLatin1Char(' '));
+        setup.uncertain << pending.join(QLatin1Char(' '));
+    }
     return setup;
+}
+
+QStringList EditBootSetup::ReadingFrom(QStringList arguments, const QString& imagePath,
+                                       const QString& source)
+{
+    const QString suffix = QLatin1Char(':') + imagePath;
+    for (QString& word : arguments)
+        if (word.startsWith(QLatin1String("--interval:local_fs:")) && word.endsWith(suffix))
+            word = word.left(word.size() - imagePath.size()) + source;
+    return arguments;
 }
 
 void EditBootSetup::EnsureVolumeId(const QString& volumeId)
@@ -297,7 +318,16 @@ QStringList EditBootSetup::LostEntries(const std::function<bool(const QString&)>
     return lost;
 }
 
-QStringList EditBootSetup::Arguments(const std::function<bool(const QString&)>& stagedFile) const
+QString EditBootSetup::CatalogName(const std::function<bool(const QString&)>& taken)
+{
+    QString name = QStringLiteral("orvane-boot.catalog");
+    for (int n = 2; taken && taken(name); ++n)
+        name = QStringLiteral("orvane-boot-%1.catalog").arg(n);
+    return name;
+}
+
+QStringList EditBootSetup::Arguments(const std::function<bool(const QString&)>& stagedFile,
+                                     const std::function<bool(const QString&)>& taken) const
 {
     QStringList arguments = head;
     QList<Entry> kept;
@@ -309,7 +339,7 @@ QStringList EditBootSetup::Arguments(const std::function<bool(const QString&)>& 
         return arguments;
     const QString catalogNow = catalog.isEmpty() ? QString() : Now(catalog);
     if (catalogNow.isEmpty())
-        arguments << QStringLiteral("-c") << QStringLiteral("/orvane-boot.catalog")
+        arguments << QStringLiteral("-c") << QLatin1Char('/') + CatalogName(taken)
                   << QStringLiteral("--boot-catalog-hide");
     else
         arguments << QStringLiteral("-c") << QLatin1Char('/') + catalogNow;

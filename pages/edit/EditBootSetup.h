@@ -36,6 +36,10 @@ public:
     QList<Entry> entries;
     // Report lines that were left out, for the log.
     QStringList dropped;
+    // Report lines that could not be read for certain (a name broken over
+    // two lines, a boot image the save could not name): a save that kept
+    // the rest would lose a boot entry unseen.
+    QStringList uncertain;
 
     // Parses the report's lines; imagePath is the file the report was made of
     // (its "local_fs" sources must name exactly that file).
@@ -51,8 +55,19 @@ public:
     // The tree paths (as loaded) of the entries whose image was deleted, or
     // whose current path stagedFile() says is not a staged regular file.
     QStringList LostEntries(const std::function<bool(const QString&)>& stagedFile) const;
-    // The arguments for "xorriso -as mkisofs", without the lost entries.
-    QStringList Arguments(const std::function<bool(const QString&)>& stagedFile) const;
+    // The arguments for "xorriso -as mkisofs", without the lost entries. A
+    // catalog the report names none for gets a name ("/orvane-boot.catalog",
+    // "/orvane-boot-2.catalog", ...) for which taken() is false.
+    QStringList Arguments(const std::function<bool(const QString&)>& stagedFile,
+                          const std::function<bool(const QString&)>& taken = {}) const;
+    // The first catalog name ("orvane-boot.catalog", then with "-2", "-3", ...
+    // before the dot) for which taken() is false.
+    static QString CatalogName(const std::function<bool(const QString&)>& taken);
+    // arguments with every part read from imagePath ("--interval:local_fs:
+    // ...:imagePath") read from source instead (the held image as the tool
+    // inherits it).
+    static QStringList ReadingFrom(QStringList arguments, const QString& imagePath,
+                                   const QString& source);
     // Names the volume when the report did not (it names it only for images
     // that boot).
     void EnsureVolumeId(const QString& volumeId);

@@ -4,6 +4,7 @@
 #include "runtime/files/Log.h"
 #include "runtime/tools/CRunCommandThread.h"
 #include "runtime/tools/DebugCategories.h"
+#include "runtime/tools/RunBounds.h"
 #include "runtime/tools/ToolPaths.h"
 #include "widgets/CProgressDialog.h"
 #include "widgets/Messages.h"
@@ -74,12 +75,18 @@ QStringList EditSave::ImageCommand(const QString& imagePath, const QStringList& 
                         QStringLiteral("-disk_pattern"),   QStringLiteral("off"),
                         QStringLiteral("-indev"),          QStringLiteral("stdio:") + imagePath,
                         QStringLiteral("-outdev"),         QStringLiteral("stdio:") + part};
+    QStringList boot = bootArguments;
+    const qsizetype volumeId = boot.indexOf(QStringLiteral("-V"));
+    if (volumeId >= 0 && volumeId + 1 < boot.size()) {
+        command << QStringLiteral("-volid") << boot.at(volumeId + 1);
+        boot.remove(volumeId, 2);
+    }
     command += changes;
     // The boot setup as read at the load, with the page's renames: the image's
     // own would name boot files that were moved or deleted since.
     command << QStringLiteral("-boot_image") << QStringLiteral("any") << QStringLiteral("discard")
             << QStringLiteral("-as") << QStringLiteral("mkisofs");
-    command += bootArguments;
+    command += boot;
     command << QStringLiteral("--");
     // Level 3: files of 4 GiB or more in several extents, as the load kept
     // them. The image starts at block 0 as the loaded one did: without
@@ -138,22 +145,27 @@ EditSave::~EditSave()
 void EditSave::Start(const QStringList& bootArguments, bool joliet, const QString& stagingRoot,
                      const QString& output)
 {
+    m_nodes.reset();
+    m_sourceChange = {};
     Run([&](const QString& part) { return Command(bootArguments, joliet, part, stagingRoot); },
         output);
 }
 
-void EditSave::StartOnImage(const QString& imagePath, const QStringList& changes,
-                            const QStringList& bootArguments, bool joliet, const QString& output)
+void EditSave::StartOnImage(const QString& readPath, int descriptor, const QStringList& changes,
+                            const QStringList& bootArguments, bool joliet, const QString& output,
+                            const NodeBound& nodes, const std::function<QString()>& sourceChange)
 {
+    m_nodes = nodes;
+    m_sourceChange = sourceChange;
     Run(
         [&](const QString& part) {
-            return ImageCommand(imagePath, changes, bootArguments, joliet, part);
+            return ImageCommand(readPath, changes, bootArguments, joliet, part);
         },
-        output);
+        output, descriptor);
 }
 
 void EditSave::Run(const std::function<QStringList(const QString& part)>& command,
-                   const QString& output)
+                   const QString& output, int descriptor)
 {
     m_progress.SetText(QStringLiteral("Saving ISO file..."));
     m_progress.SetRange(0, kProgressRange);
@@ -170,6 +182,8 @@ void EditSave::Run(const std::function<QStringList(const QString& part)>& comman
     m_toolLines.clear();
     m_runner = std::make_unique<CRunCommandThread>();
     m_runner->SetCommand(ToolPaths::Resolve(ToolPaths::Xorriso), command(m_partPath));
+    m_runner->SetBounds(RunBounds::Image());
+    m_runner->SetInheritedDescriptor(descriptor);
     connect(m_runner.get(), &CRunCommandThread::standoutputline, this, &EditSave::OnCreateOutput);
     connect(m_runner.get(), &CRunCommandThread::sigfinished, this, &EditSave::OnCreateFinished);
     m_runner->Start(QThread::InheritPriority);
@@ -177,8 +191,17 @@ void EditSave::Run(const std::function<QStringList(const QString& part)>& comman
 
 void EditSave::OnCreateOutput(QString line)
 {
-    if (sender() && sender() != m_runner.get())
+    if (!m_runner || (sender() && sender() != m_runner.get()))
         return;
+    if (m_nodes && !m_nodes->Within(line.trimmed())) {
+        // The tree xorriso reads is not the one the page read: it loops.
+        RunOutcome bounded;
+        bounded.kind = RunOutcome::Bounded;
+        bounded.bound = RunOutcome::Progress;
+        Fail(QStringLiteral("Saving the ISO file failed: ") +
+             bounded.BoundText(QStringLiteral("xorriso")));
+        return;
+    }
     if (const std::optional<int> value = Progress(line))
         m_progress.SetValue(*value);
     else if (!line.trimmed().isEmpty() && m_toolLines.size() < kToolLinesKept)
@@ -206,6 +229,13 @@ void EditSave::OnCreateFinished()
         ShowMessage(failure);
         return;
     }
+    const QString changed = m_sourceChange ? m_sourceChange() : QString();
+    if (!changed.isEmpty()) {
+        OutputTarget::DropPart(m_partPath);
+        emit sigended(false);
+        ShowMessage(changed);
+        return;
+    }
     QString problem;
     if (!OutputTarget::Commit(m_partPath, m_outputPath, &problem)) {
         emit sigended(false);
@@ -215,6 +245,15 @@ void EditSave::OnCreateFinished()
     Util::WriteLog(QStringLiteral("Save ISO file successfully :") + m_outputPath);
     emit sigended(true);
     ShowFolderMessage(QStringLiteral("Save ISO file successfully!"), folder);
+}
+
+void EditSave::Fail(const QString& text)
+{
+    Stop();
+    m_progress.hide();
+    Util::WriteLog(text);
+    emit sigended(false);
+    ShowMessage(text);
 }
 
 void EditSave::Stop()

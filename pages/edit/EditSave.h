@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pages/edit/NodeBound.h"
 #include "runtime/tools/RetiredRunners.h"
 
 #include <QObject>
@@ -36,7 +37,9 @@ public:
     // The whole command line for a save from the loaded image: changes are the
     // page's commands (EditChanges), bootArguments go into a mkisofs-like
     // part after the image's own boot setup is dropped. Any SORRY ends the
-    // run: a change xorriso could not make never ends in a saved image.
+    // run: a change xorriso could not make never ends in a saved image. The
+    // volume id ("-V" of bootArguments) goes to the native -volid, which
+    // takes any text as one word ("--" would end the mkisofs part).
     static QStringList ImageCommand(const QString& imagePath, const QStringList& changes,
                                     const QStringList& bootArguments, bool joliet,
                                     const QString& part);
@@ -49,9 +52,15 @@ public:
     // Starts xorriso with Command(bootArguments, joliet, the part file, stagingRoot).
     void Start(const QStringList& bootArguments, bool joliet, const QString& stagingRoot,
                const QString& output);
-    // Starts xorriso with ImageCommand(...) for the part file of output.
-    void StartOnImage(const QString& imagePath, const QStringList& changes,
-                      const QStringList& bootArguments, bool joliet, const QString& output);
+    // Starts xorriso with ImageCommand(...) for the part file of output. The
+    // image is read as readPath, which the tool inherits as descriptor (-1
+    // for none); nodes bounds what it may read of the image's tree, and
+    // sourceChange() (empty when unchanged) is asked before the part file
+    // becomes the output.
+    void StartOnImage(const QString& readPath, int descriptor, const QStringList& changes,
+                      const QStringList& bootArguments, bool joliet, const QString& output,
+                      const NodeBound& nodes = NodeBound(),
+                      const std::function<QString()>& sourceChange = {});
     bool IsRunning() const { return m_runner != nullptr; }
     QString OutputPath() const { return m_outputPath; }
     QString PartPath() const { return m_partPath; }
@@ -69,7 +78,10 @@ public slots:
 
 private:
     // command() gives the arguments for the part file it is handed.
-    void Run(const std::function<QStringList(const QString& part)>& command, const QString& output);
+    void Run(const std::function<QStringList(const QString& part)>& command, const QString& output,
+             int descriptor = -1);
+    // Ends the build for a reason of the page's own and tells it.
+    void Fail(const QString& text);
 
     CProgressDialog& m_progress;
     std::unique_ptr<CRunCommandThread> m_runner;
@@ -77,4 +89,6 @@ private:
     QString m_outputPath;
     QString m_partPath;
     QStringList m_toolLines;
+    std::optional<NodeBound> m_nodes;
+    std::function<QString()> m_sourceChange;
 };

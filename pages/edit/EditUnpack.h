@@ -1,10 +1,9 @@
 #pragma once
 
-#include "runtime/image/Iso9660Reader.h"
+#include "pages/edit/NodeBound.h"
 #include "runtime/tools/RetiredRunners.h"
 #include "runtime/tools/RunOutcome.h"
 
-#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -14,17 +13,15 @@
 class CFileCopy;
 class CRunCommandThread;
 class QTimer;
-class StagedTree;
 class StagingArea;
 
-// The edit page's unpacking: 7-Zip extracts the loaded image into the staging
-// folder. The staged tree of the image before is removed by the copier, after
-// the task it is executing: the unpacking waits for that with the event loop
-// running, so the window never freezes behind a long copy. The page connects
-// standoutputline() to its OnExtractOutput and sigfinished() to its
-// OnExtractFinished. What 7-Zip leaves out of an image with Rock Ridge (names
-// longer than Joliet's, permissions, symbolic links) is put back before
-// sigfinished().
+// The edit page's unpacking: xorriso extracts the loaded image's tree (the
+// tree the page shows and the save edits) into the staging folder, reading
+// the image through the page's held descriptor. The staged tree of the image
+// before is removed by the copier, after the task it is executing: the
+// unpacking waits for that with the event loop running, so the window never
+// freezes behind a long copy. The page connects sigfinished() to its
+// OnExtractFinished.
 class EditUnpack final : public QObject
 {
     Q_OBJECT
@@ -33,72 +30,65 @@ public:
     static const QString kBootEntry;
 
     EditUnpack(CFileCopy& copier, StagingArea& staging, QObject* parent = nullptr);
-    // A running 7-Zip is ended.
+    // A running xorriso is ended.
     ~EditUnpack() override;
 
-    // Drops the copier's queue and begins the unpacking of imagePath. Unpacked
-    // entries then take their Rock Ridge names (rockRidgeNames: Joliet path ->
-    // Rock Ridge path) and what Rock Ridge records in volume (permissions, links).
-    void Start(const QString& imagePath, const Iso9660Reader::Volume& volume = {},
-               const QHash<QString, QString>& rockRidgeNames = {});
+    // Drops the copier's queue and begins the unpacking of the image held
+    // open as descriptor (readPath names it for the tool). nodes bounds what
+    // xorriso may read; entries is what it unpacks, for the progress. With
+    // unsafeNames the image holds entries no file can be named as: xorriso
+    // then cannot unpack every entry, and what it could is kept.
+    void Start(const QString& readPath, int descriptor, const NodeBound& nodes, qint64 entries,
+               bool unsafeNames);
     // Ends a running unpacking without sigfinished(): the page has closed.
     void Abandon();
-    // From Start() until sigfinished(): clearing the staging folder, extracting or
-    // putting back what Rock Ridge records.
+    // From Start() until sigfinished(): clearing the staging folder, extracting
+    // or tidying what was extracted.
     bool IsRunning() const { return m_clearing || m_runner || m_finishing; }
     // Still waiting for the copier to finish its task and clear the staging folder.
     bool IsClearing() const { return m_clearing; }
+    // How far the extraction is, 0 .. 100.
+    int Percent() const { return m_percent; }
     // How the last unpacking ended, once sigfinished() came.
     bool Succeeded() const { return m_succeeded; }
     // What to tell the user when it failed.
     QString FailureText() const { return m_failure; }
-    // After a success: entries of the image that are not staged as the image
-    // holds them (a link sharing its name with a file or folder, a link that
-    // could not be put back), one line each, for the user.
+    // After a success: what was not unpacked as the image holds it, for the user.
     QStringList Notes() const { return m_notes; }
 
-    // True when 7-Zip's complaints are only about links it refused to make
-    // ("Dangerous link path was ignored"), which are put back from the image
-    // itself; their paths go to refusedLinks.
-    static bool OnlyRefusedLinks(const QStringList& errorLines, QStringList* refusedLinks);
-
-    // The arguments for 7-Zip: the whole image into the staging folder, without
-    // the boot pseudo entries.
-    static QStringList Arguments(const QString& imagePath, const QString& stagingRoot,
-                                 bool realBootFolder = false);
+    // The arguments for xorriso: the whole tree of the image at readPath into
+    // the staging folder; any event from SORRY up makes the exit code 32.
+    static QStringList Arguments(const QString& readPath, const QString& stagingRoot);
+    // xorriso's "N files restored" as a percentage of entries.
+    static int PercentOf(const QString& line, qint64 entries);
 
 signals:
-    void standoutputline(QString line);
     void sigfinished();
 
 private:
     void OnClearStep();
     void StartTool();
-    void RunTool(const QStringList& arguments);
-    // Folders of an image without Joliet that share their paths with links.
-    static QStringList CollidedFolders(const Iso9660Reader::Volume& volume);
     void OnToolFinished();
     void Finish(bool succeeded, const QString& failure);
-    // True when the image holds a top-level folder named like 7-Zip's pseudo entries.
-    bool HasBootFolder() const;
-    void RemoveBootPseudoEntries(const StagedTree& tree) const;
 
     CFileCopy& m_copier;
     StagingArea& m_staging;
-    QString m_imagePath;
-    Iso9660Reader::Volume m_volume;
-    QHash<QString, QString> m_rockRidgeNames;
+    QString m_readPath;
+    int m_descriptor = -1;
+    NodeBound m_nodes;
+    qint64 m_entries = 0;
+    bool m_unsafeNames = false;
     QString m_barrier;
     QTimer* m_clearTimer;
     std::unique_ptr<CRunCommandThread> m_runner;
     RetiredRunners m_retired;
     int m_run = 0; // which run may deliver lines
+    int m_percent = 0;
     bool m_clearing = false;
-    bool m_finishing = false; // Rock Ridge names and links being put back aside
+    bool m_finishing = false; // the unpacked tree being tidied aside
     bool m_succeeded = false;
+    bool m_overBound = false; // xorriso read more nodes than the image holds
     QString m_failure;
     QStringList m_notes;
-    QStringList m_collidedFolders;
-    bool m_secondPass = false;
-    QStringList m_errorLines; // 7-Zip's "ERROR:" lines of this run
+    QStringList m_problems; // xorriso's SORRY and FAILURE texts of this run
 };

@@ -85,9 +85,9 @@ qint64 BootPlan::HardDiskBytes(const QByteArray& mbr)
 }
 
 std::optional<BootPlan> BootPlan::ForImage(QIODevice& image, Iso9660Reader::Volume* volume,
-                                           QString* error)
+                                           QString* error, const Iso9660Reader::Limits& limits)
 {
-    const auto read = Iso9660Reader::Read(image, error);
+    const auto read = Iso9660Reader::Read(image, limits, error);
     if (!read)
         return std::nullopt;
     if (volume)

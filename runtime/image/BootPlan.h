@@ -52,7 +52,8 @@ public:
     // an image without a boot catalog gets the volume arguments alone. Nothing
     // when the image has no ISO 9660 tree (reason in *error).
     static std::optional<BootPlan> ForImage(QIODevice& image, Iso9660Reader::Volume* volume,
-                                            QString* error = nullptr);
+                                            QString* error = nullptr,
+                                            const Iso9660Reader::Limits& limits = {});
     // Arguments for an image without a boot catalog.
     static QStringList VolumeArguments(const Iso9660Reader::Volume& volume);
 

@@ -3,6 +3,7 @@
 #include <QIODevice>
 #include <QSet>
 #include <QStringDecoder>
+#include <QTimeZone>
 
 namespace {
 
@@ -48,6 +49,18 @@ QString PlainName(QString name)
     return name;
 }
 
+// The 7-byte date of a directory record, or an invalid one.
+QDateTime RecordTime(const QByteArray& rec)
+{
+    const auto* d = reinterpret_cast<const uchar*>(rec.constData()) + 18;
+    if (d[1] < 1 || d[1] > 12 || d[2] < 1 || d[2] > 31)
+        return {};
+    const int offsetMinutes = int(static_cast<signed char>(d[6])) * 15;
+    const QDateTime time(QDate(1900 + d[0], d[1], d[2]), QTime(d[3], d[4], d[5]),
+                         QTimeZone(offsetMinutes * 60));
+    return time.isValid() ? time : QDateTime();
+}
+
 bool SafeName(const QString& name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
@@ -62,7 +75,8 @@ struct Walker
     bool joliet;       // names are UCS-2 big-endian
     bool useRockRidge; // read NM entries
     int suspSkip = 0;
-    QSet<quint32> seen; // directory extents, against loops
+    QSet<quint32> seen;                  // directory extents, against loops
+    QHash<QString, QStringList> renames; // Limits::sharedRenames, used up as given
 
     void Warn(const QString& text)
     {
@@ -77,9 +91,12 @@ struct Walker
         bool hasName = false;
         quint32 mode = 0;
         bool isLink = false;
-        QByteArray link;       // "/" joined components
-        QByteArray linkPart;   // a component that continues in the next record
-        bool linkOpen = false; // the last component ended with a "/" still due
+        QByteArray link;        // "/" joined components
+        QByteArray linkPart;    // a component that continues in the next record
+        bool linkOpen = false;  // the last component ended with a "/" still due
+        bool relocated = false; // RE: a folder moved here from deep down; shown there
+        bool childLink = false; // CL: the folder of this name lies at childExtent
+        quint32 childExtent = 0;
     };
 
     // Appends the components of one SL entry to the link text.
@@ -138,6 +155,11 @@ struct Walker
                     }
                 } else if (sig == "PX" && len >= 36) {
                     rr.mode = Le32(area, at + 4);
+                } else if (sig == "RE") {
+                    rr.relocated = true;
+                } else if (sig == "CL" && len >= 12) {
+                    rr.childLink = true;
+                    rr.childExtent = Le32(area, at + 4);
                 } else if (sig == "SL" && len >= 5) {
                     rr.isLink = true;
                     if (rr.link.size() < 4096)
@@ -162,6 +184,41 @@ struct Walker
         return rr;
     }
 
+    // The size of the folder at extent, from its "." record.
+    quint64 FolderSize(quint32 extent)
+    {
+        const QByteArray dot = ReadAt(dev, qint64(extent) * vol.blockSize, MinRecord);
+        return dot.size() < MinRecord ? 0 : Le32(dot, 10);
+    }
+
+    // Entries of one folder that share a name: the records from the last to
+    // the first, the first met keeps it and the others take the renames given.
+    void ShareNames(QList<Iso9660Reader::Entry>& here, const QString& prefix)
+    {
+        QSet<QString> taken;
+        for (qsizetype i = here.size() - 1; i >= 0; --i) {
+            Iso9660Reader::Entry& entry = here[i];
+            if (!taken.contains(entry.path)) {
+                taken.insert(entry.path);
+                continue;
+            }
+            const QString shared = entry.path;
+            if (!vol.sharedNames.contains(shared))
+                vol.sharedNames << shared;
+            QStringList& names = renames[shared];
+            const QString name = names.isEmpty() ? QString() : names.takeFirst();
+            const QString path = prefix.isEmpty() ? name : prefix + QLatin1Char('/') + name;
+            if (!SafeName(name) || taken.contains(path)) {
+                if (!vol.unresolved.contains(shared))
+                    vol.unresolved << shared;
+                continue;
+            }
+            entry.path = path;
+            taken.insert(path);
+            vol.renamed.append({shared, path});
+        }
+    }
+
     void Walk(quint32 extent, quint64 size, const QString& prefix, int depth)
     {
         if (depth > limits.maxDepth) {
@@ -170,6 +227,8 @@ struct Walker
         }
         if (seen.contains(extent)) {
             Warn(QStringLiteral("Folder visited twice, skipped: %1").arg(prefix));
+            if (vol.loopFolder.isEmpty())
+                vol.loopFolder = prefix;
             return;
         }
         seen.insert(extent);
@@ -181,13 +240,7 @@ struct Walker
         if (quint64(dir.size()) < size)
             Warn(QStringLiteral("Folder runs past the end of the image: %1").arg(prefix));
 
-        struct Child
-        {
-            QString path;
-            quint32 extent;
-            quint64 size;
-        };
-        QList<Child> folders;
+        QList<Iso9660Reader::Entry> here;
         int at = 0;
         int index = 0;
         bool continues = false; // the previous record said more extents follow
@@ -211,13 +264,16 @@ struct Walker
             if (index++ < 2)
                 continue; // "." and ".."
             const QByteArray raw = rec.mid(33, nameLen);
-            const bool isDir = uchar(rec[25]) & 0x02;
+            bool isDir = uchar(rec[25]) & 0x02;
             const bool moreExtents = uchar(rec[25]) & 0x80;
             QString name;
             const int suOffset = 33 + nameLen + ((nameLen % 2 == 0) ? 1 : 0) + suspSkip;
             RockRidge rr;
             if (useRockRidge && suOffset < len)
                 rr = RockRidgeFields(rec.mid(suOffset));
+            // A folder moved away from deep down is shown where it belongs.
+            if (rr.relocated && isDir)
+                continue;
             if (rr.hasName) {
                 name = QString::fromUtf8(rr.name);
             } else {
@@ -232,21 +288,28 @@ struct Walker
             }
             if (!SafeName(name)) {
                 Warn(QStringLiteral("Unsafe name skipped in %1").arg(prefix));
+                if (vol.unsafeNames.size() < 1000)
+                    vol.unsafeNames.append({prefix, name});
                 continue;
             }
             const QString path = prefix.isEmpty() ? name : prefix + QLatin1Char('/') + name;
-            const quint32 ext = Le32(rec, 2);
-            const quint64 bytes = Le32(rec, 10);
+            quint32 ext = Le32(rec, 2);
+            quint64 bytes = Le32(rec, 10);
+            if (rr.childLink && !isDir) {
+                isDir = true;
+                ext = rr.childExtent;
+                bytes = FolderSize(ext);
+            }
             // Parts of a file of several extents follow each other under one name.
-            const bool part = continues && !isDir && vol.entries.last().path == path;
+            const bool part = continues && !isDir && !here.isEmpty() && here.last().path == path;
             continues = moreExtents && !isDir;
             if (part) {
-                vol.entries.last().size += bytes;
+                here.last().size += bytes;
                 continue;
             }
-            if (vol.entries.size() >= limits.maxEntries) {
+            if (vol.entries.size() + here.size() >= limits.maxEntries) {
                 Warn(QStringLiteral("Too many entries; the listing is cut short"));
-                return;
+                break;
             }
             Iso9660Reader::Entry entry;
             entry.path = path;
@@ -257,12 +320,14 @@ struct Walker
             entry.isLink = rr.isLink && !isDir;
             if (entry.isLink)
                 entry.linkTarget = QString::fromUtf8(rr.link);
-            vol.entries.append(entry);
-            if (isDir)
-                folders.append({path, ext, bytes});
+            entry.time = RecordTime(rec);
+            here.append(entry);
         }
-        for (const Child& c : folders)
-            Walk(c.extent, c.size, c.path, depth + 1);
+        ShareNames(here, prefix);
+        vol.entries += here;
+        for (const Iso9660Reader::Entry& child : std::as_const(here))
+            if (child.isDir)
+                Walk(child.extent, child.size, child.path, depth + 1);
     }
 };
 
@@ -348,7 +413,14 @@ std::optional<Iso9660Reader::Volume> Iso9660Reader::ReadTree(QIODevice& image, c
         return fail(QStringLiteral("No Joliet volume descriptor"));
     const bool fromJoliet = joliet || (!vol.rockRidge && vol.joliet);
     const QByteArray& tree = fromJoliet ? jolietDescriptor : primary;
-    Walker walker{image, limits, vol, fromJoliet, vol.rockRidge && !fromJoliet, skip, {}};
+    Walker walker{image,
+                  limits,
+                  vol,
+                  fromJoliet,
+                  vol.rockRidge && !fromJoliet,
+                  skip,
+                  {},
+                  limits.sharedRenames};
     walker.Walk(Le32(tree, 156 + 2), Le32(tree, 156 + 10), QString(), 0);
     return vol;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QDateTime>
+#include <QHash>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +28,7 @@ public:
         quint32 mode = 0;
         bool isLink = false;
         QString linkTarget;
+        QDateTime time; // the record's date; invalid when it holds none
     };
 
     struct Volume
@@ -36,6 +40,19 @@ public:
         bool joliet = false;      // a Joliet supplementary descriptor exists
         QList<Entry> entries;     // directories before their contents
         QStringList warnings;
+        // Entries left out for names that cannot be names of a path ("",
+        // ".", "..", holding "/" or NUL): their folder's path and the name.
+        QList<QPair<QString, QString>> unsafeNames;
+        // A folder whose record leads to a folder read before (the folders
+        // loop or share their contents); empty when none does.
+        QString loopFolder;
+        // Paths that two or more entries of one folder share.
+        QStringList sharedNames;
+        // Entries that took another name (Limits::sharedRenames): the path
+        // they share and the path they now have.
+        QList<QPair<QString, QString>> renamed;
+        // Shared paths the renames given did not resolve.
+        QStringList unresolved;
     };
 
     struct Limits
@@ -44,6 +61,10 @@ public:
         int maxEntries = 200000;
         quint64 maxDirectoryBytes = 16ull * 1024 * 1024;
         int maxContinuations = 16; // Rock Ridge continuation areas per record
+        // Other names for entries that share a path, in the order they are
+        // handed out: the folder's records from the last to the first, the
+        // last keeping the name (what xorriso does when it loads the image).
+        QHash<QString, QStringList> sharedRenames;
     };
 
     // Nothing when the image has no primary volume descriptor (reason in *error).

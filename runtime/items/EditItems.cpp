@@ -14,7 +14,8 @@ Item FromDisk(const QString& parentPath, const QFileInfo& entry)
     item.path =
         parentPath.isEmpty() ? entry.fileName() : parentPath + QLatin1Char('\\') + entry.fileName();
     item.sourcePath = entry.absoluteFilePath();
-    item.isDir = entry.isDir();
+    // A link inside an added folder stays a link.
+    item.isDir = entry.isDir() && !entry.isSymLink();
     item.size = item.isDir ? QString() : QString::number(entry.size());
     item.time = Util::FormatTime(entry.lastModified());
     return item;

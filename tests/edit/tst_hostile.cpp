@@ -1,6 +1,7 @@
 #include "pages/edit/CPage4.h"
 #include "pages/shared/ItemViews.h"
 #include "runtime/files/StagedTree.h"
+#include "runtime/image/Iso9660Reader.h"
 #include "runtime/tools/ToolPaths.h"
 #include "tests/extract/IsoFixture.h"
 #include "tests/support/AsUser.h"
@@ -237,23 +238,26 @@ private slots:
         QTest::addColumn<QStringList>("inFolder"); // that folder as shown
         QTest::addColumn<QStringList>("saved");    // the saved image's tree
 
+        // Two entries of one name: xorriso keeps the name for the last
+        // record and renames the other; the page shows and says the same.
         QTest::newRow("link and folder of one name, catalog inside")
-            << "samename" << QStringList{"x"}
-            << "The link \"x\" was left out: the image holds another entry of that name, which "
-               "is kept."
+            << "samename" << QStringList{"x", "x______"}
+            << "Some entries share their name with another entry of their folder. xorriso, "
+               "which saves the image, keeps one under that name and gives the others new "
+               "names; they are shown and saved so: \"x\" as \"x______\"."
             << "x" << QStringList{"boot.img", "f"}
-            << QStringList{"/x",          "/x/added.txt", "/x/boot.cat",
-                           "/x/boot.img", "/x/made",      "/x/renamed"};
+            << QStringList{"/x",      "/x/added.txt", "/x/boot.cat",       "/x/boot.img",
+                           "/x/made", "/x/renamed",   "/x______ -> VICTIM"};
         QTest::newRow("Joliet folder takes the name of a link")
-            << "joliet" << QStringList{"R"}
-            << "The link \"R\" was left out: the image holds another entry of that name, which "
-               "is kept."
+            << "joliet" << QStringList{"R", "R______"}
+            << "Some entries share their name with another entry of their folder. xorriso, "
+               "which saves the image, keeps one under that name and gives the others new "
+               "names; they are shown and saved so: \"R\" as \"R______\"."
             << "R" << QStringList{"boot.img", "f"}
-            << QStringList{"/R", "/R/added.txt", "/R/boot.img", "/R/made", "/R/renamed"};
+            << QStringList{"/R",      "/R/added.txt", "/R/boot.img",
+                           "/R/made", "/R/renamed",   "/R______ -> VICTIM"};
         QTest::newRow("absolute and escaping links without Joliet")
-            << "links" << QStringList{"abs", "d", "up"}
-            << "The link \"up\" points outside the image's folders; it is kept as a link and "
-               "never followed."
+            << "links" << QStringList{"abs", "d", "up"} << ""
             << "d" << QStringList{"boot.img", "f"}
             << QStringList{"/abs -> VICTIM/passwd",
                            "/d",
@@ -397,8 +401,10 @@ private slots:
         CPage4 page;
         QVERIFY(Load(page, user, image));
         QCOMPARE(user.Texts(),
-                 QStringList{"These entries hold a backslash in their names and are not shown; "
-                             "they cannot be changed here and are saved as they are: e\\f"});
+                 QStringList{"These entries hold a backslash in their names and are not shown: "
+                             "\"e\\f\". They cannot be changed here; the save keeps them as "
+                             "they are, and deleting the folder that holds them removes them "
+                             "with it."});
         user.ClearLog();
         QStringList rows = RowNames(Table(page));
         rows.sort();
@@ -458,7 +464,7 @@ private slots:
     void outcomesAreTrue_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("7-Zip crashes") << "crash";
+        QTest::newRow("xorriso crashes while unpacking") << "crash";
         QTest::newRow("export folder read-only") << "readonly";
         QTest::newRow("stop during export") << "stop";
     }
@@ -473,13 +479,13 @@ private slots:
         ScriptedPrompter user;
         CPage4 page;
         if (kind == "crash") {
-            ToolPaths::SetOverride(ToolPaths::SevenZip,
-                                   QStringLiteral(ORVANE_TEST_DIR "/edit/crash7z.sh"));
+            ToolPaths::SetOverride(ToolPaths::Xorriso,
+                                   QStringLiteral(ORVANE_TEST_DIR "/edit/crashxorriso.sh"));
             const bool loaded = Load(page, user, image);
-            ToolPaths::SetOverride(ToolPaths::SevenZip, QString());
+            ToolPaths::SetOverride(ToolPaths::Xorriso, QString());
             QVERIFY(loaded);
-            QCOMPARE(user.Texts(), QStringList{"The image could not be unpacked: 7-Zip crashed "
-                                               "(signal 11) while unpacking plain.iso."});
+            QCOMPARE(user.Texts(), QStringList{"The image could not be unpacked: xorriso crashed "
+                                               "(signal 11)."});
             QVERIFY(page.UnpackFailed());
             return;
         }
@@ -571,31 +577,79 @@ private slots:
                  QStringList{"mine.txt"});
     }
 
-    // An entry named "." cannot exist on disk: 7-Zip gives it a name of its
-    // own, and the user is told so; the row acts on what 7-Zip staged.
-    void dotNameIsTold()
+    // An entry named "." cannot be a row: the load names it, the save keeps
+    // it untouched (xorriso keeps what it is not told to change), and a
+    // delete of the folder that holds it removes it with the folder.
+    void dotNameIsNamedAndKept_data()
     {
+        QTest::addColumn<QString>("file");    // the entry renamed "."
+        QTest::addColumn<QString>("where");   // as the message names its folder
+        QTest::addColumn<QString>("deleted"); // the row deleted before the save; empty: none
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("savedUnsafe"); // "folder|name" of the saved image
+        QTest::newRow("top folder") << "q"
+                                    << "the top folder"
+                                    << "" << QStringList{"k", "p"} << QStringList{"|."};
+        QTest::newRow("inside a folder, deleted with it")
+            << "w"
+            << "\"p\""
+            << "p" << QStringList{"k", "p", "q"} << QStringList{};
+    }
+
+    void dotNameIsNamedAndKept()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, where);
+        QFETCH(QString, deleted);
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, savedUnsafe);
         const QString source = Source(QStringLiteral("dot"));
         QVERIFY(IsoFixture::WriteFile(source + "/q", "q"));
         QVERIFY(IsoFixture::WriteFile(source + "/k", "k"));
+        QVERIFY(IsoFixture::WriteFile(source + "/p/w", "w"));
+        QVERIFY(IsoFixture::WriteFile(source + "/p/v", "v"));
         const QString image = m_env->Scratch() + QStringLiteral("/dot.iso");
         QVERIFY(Run("xorriso", {"-as", "mkisofs", "-R", "-o", image, source}));
-        QVERIFY(RenameInImage(image, 'q', '.'));
+        QVERIFY(RenameInImage(image, file.at(0).toLatin1(), '.'));
         ScriptedPrompter user;
         CPage4 page;
         QVERIFY(Load(page, user, image));
-        QCOMPARE(user.Texts(),
-                 QStringList{"The image holds entries named \".\", \"..\" or nothing in the top "
-                             "folder. No file can have such a name: 7-Zip shows them under names "
-                             "of its own, and a save keeps those names."});
-        QStringList rows = RowNames(Table(page));
-        rows.sort();
-        QCOMPARE(rows, (QStringList{"dot", "k"}));
-        TickOnly(page, {"dot"});
-        page.OnDelete();
-        Settle(page);
-        QCOMPARE(StagedTree(page.StagingPath()).KindOf("dot"), StagedTree::Missing);
-        QCOMPARE(StagedTree(page.StagingPath()).KindOf("k"), StagedTree::File);
+        QCOMPARE(user.Texts().value(0),
+                 QStringLiteral("These entries have names that no file can have and are not "
+                                "shown: \".\" in %1. They cannot be changed here; the save keeps "
+                                "them as they are, and deleting the folder that holds them "
+                                "removes them with it.")
+                     .arg(where));
+        // xorriso could not unpack it for an export either, and says so.
+        QVERIFY2(user.Texts().value(1).startsWith(
+                     "Some entries of the image could not be unpacked for an export: "),
+                 qPrintable(user.Texts().join('|')));
+        QCOMPARE(RowNames(Table(page)), rows);
+        if (!deleted.isEmpty()) {
+            TickOnly(page, {deleted});
+            page.OnDelete();
+        }
+        const QString out = m_env->Scratch() + QStringLiteral("/dot-out.iso");
+        user.ClearLog();
+        user.AnswerSaveFile(out);
+        page.OnSave();
+        QVERIFY(QTest::qWaitFor([&page]() { return !page.IsSaving(); }, kWaitMs));
+        QCOMPARE(user.Texts(), QStringList{"Save ISO file successfully!"});
+        QFile saved(out);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const std::optional<Iso9660Reader::Volume> volume = Iso9660Reader::Read(saved);
+        QVERIFY(volume);
+        QStringList unsafe;
+        for (const auto& [folder, name] : volume->unsafeNames)
+            unsafe << folder + '|' + name;
+        QCOMPARE(unsafe, savedUnsafe);
+        QStringList paths;
+        for (const Iso9660Reader::Entry& entry : volume->entries)
+            paths << entry.path;
+        paths.sort();
+        const QStringList kept =
+            deleted.isEmpty() ? QStringList{"k", "p", "p/v", "p/w"} : QStringList{"k", "q"};
+        QCOMPARE(paths, kept);
     }
 };
 

@@ -2,6 +2,7 @@
 #include "pages/shared/ItemViews.h"
 #include "runtime/files/CopyTask.h"
 #include "runtime/image/BootPlan.h"
+#include "runtime/image/Iso9660Reader.h"
 #include "runtime/items/ItemPaths.h"
 #include "runtime/tools/ToolPaths.h"
 #include "tests/extract/IsoFixture.h"
@@ -563,9 +564,9 @@ private slots:
         QVERIFY(IsoFixture::WriteFile(extra + QStringLiteral("/pack/deep/er/data.bin"),
                                       IsoFixture::RandomBytes(300 * 1024, 5)));
         QVERIFY(QDir().mkpath(extra + QStringLiteral("/pack/hollow")));
-        ToolPaths::SetOverride(ToolPaths::SevenZip,
-                               QStringLiteral(ORVANE_TEST_DIR "/edit/slow7z.sh"));
-        qputenv("SLOW7Z_DELAY", "1");
+        ToolPaths::SetOverride(ToolPaths::Xorriso,
+                               QStringLiteral(ORVANE_TEST_DIR "/edit/slowunpack.sh"));
+        qputenv("SLOWUNPACK_DELAY", "1");
         ScriptedPrompter user;
         CPage4 page;
         page.InitializeUI();
@@ -591,7 +592,7 @@ private slots:
         watch.start(0);
         page.OnExport();
         watch.stop();
-        ToolPaths::SetOverride(ToolPaths::SevenZip, QString());
+        ToolPaths::SetOverride(ToolPaths::Xorriso, QString());
         QVERIFY(!page.IsUnpacking());
         QCOMPARE(said.value(0), QStringLiteral("Extracting iso..."));
         QCOMPARE(user.Texts(), QStringList{QStringLiteral("Export Successfully !")});
@@ -685,9 +686,9 @@ private slots:
     // over the unpacked tree; a second load meanwhile is refused.
     void changesDuringUnpackingAreHeld()
     {
-        ToolPaths::SetOverride(ToolPaths::SevenZip,
-                               QStringLiteral(ORVANE_TEST_DIR "/edit/slow7z.sh"));
-        qputenv("SLOW7Z_DELAY", "2");
+        ToolPaths::SetOverride(ToolPaths::Xorriso,
+                               QStringLiteral(ORVANE_TEST_DIR "/edit/slowunpack.sh"));
+        qputenv("SLOWUNPACK_DELAY", "2");
         ScriptedPrompter user;
         CPage4 page;
         page.InitializeUI();
@@ -720,7 +721,7 @@ private slots:
         QVERIFY(page.IsUnpacking());
 
         QVERIFY(QTest::qWaitFor([&page]() { return !page.IsUnpacking(); }, kWaitMs));
-        ToolPaths::SetOverride(ToolPaths::SevenZip, QString());
+        ToolPaths::SetOverride(ToolPaths::Xorriso, QString());
         QCOMPARE(page.HeldTaskCount(), 0);
         const QString staged = page.StagingPath();
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(staged + "/papers/a b/c.txt").isFile(), kWaitMs);
@@ -838,8 +839,9 @@ private slots:
     }
 
     // A folder whose Rock Ridge name holds "\", the item separator, as in
-    // "..\..\tmp\...": it is listed and staged under its Joliet name, and new
-    // folders, added files and exports stay inside the staging folder.
+    // "..\..\tmp\...": it cannot be a row, so the load names it; the export's
+    // unpacking keeps it inside the staging folder under its own name, and
+    // the save keeps it untouched.
     void separatorNameStaysInStaging()
     {
         const QString tail =
@@ -848,8 +850,8 @@ private slots:
         const QString outside = QStringLiteral("/tmp/") + tail;
         QVERIFY(!QFileInfo::exists(outside));
         const QString source = m_env->Scratch() + QStringLiteral("/climb");
-        QVERIFY(IsoFixture::WriteFile(
-            source + '/' + QString("..\\").repeated(7) + "tmp\\" + tail + "/inner.txt", "in"));
+        const QString climb = QString("..\\").repeated(7) + "tmp\\" + tail;
+        QVERIFY(IsoFixture::WriteFile(source + '/' + climb + "/inner.txt", "in"));
         QVERIFY(IsoFixture::WriteFile(source + QStringLiteral("/plain.txt"), "plain"));
         const QString image = m_env->Scratch() + QStringLiteral("/climb.iso");
         QString error;
@@ -860,27 +862,43 @@ private slots:
         ScriptedPrompter user;
         CPage4 page;
         QVERIFY(Open(page, user, image));
+        QCOMPARE(user.Texts(),
+                 QStringList{"These entries hold a backslash in their names and are not shown: "
+                             "\"" +
+                             climb +
+                             "\". They cannot be changed here; the save keeps "
+                             "them as they are, and deleting the folder that holds them removes "
+                             "them with it."});
+        user.ClearLog();
         QTableWidget* table = Table(page);
-        const QStringList rows = RowNames(table);
-        QCOMPARE(rows.size(), 2);
-        QVERIFY2(!rows.contains(QStringLiteral("..")), qPrintable(rows.join('|')));
-        const QString folder = rows.constFirst() == "plain.txt" ? rows.constLast() : rows.first();
-        QVERIFY2(IsUsableItemPath(folder), qPrintable(folder));
-        table->setCurrentCell(static_cast<int>(rows.indexOf(folder)), 0);
-        page.OnListViewDoubleClicked();
-        QCOMPARE(RowNames(table), QStringList{QStringLiteral("inner.txt")});
+        QCOMPARE(RowNames(table), QStringList{"plain.txt"});
         user.AnswerName(QStringLiteral("made"));
         page.OnNew();
         user.AnswerPickFilesAndFolders({file});
         page.OnAdd();
-        TickOnly(page, {"inner.txt"});
+        TickOnly(page, {"plain.txt"});
         const QString dest = m_env->Scratch() + QStringLiteral("/dest");
         ExportInto(page, user, dest);
         QCOMPARE(user.Texts(), QStringList{QStringLiteral("Export Successfully !")});
-        const QString staged = page.StagingPath() + '/' + folder;
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(staged + "/made").isDir(), kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(staged + "/added.txt").isFile(), kWaitMs);
-        QCOMPARE(IsoFixture::TreeEntries(dest), QStringList{QStringLiteral("inner.txt")});
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(page.StagingPath() + "/made").isDir(), kWaitMs);
+        QVERIFY(QFileInfo(page.StagingPath() + '/' + climb + "/inner.txt").isFile());
+        QCOMPARE(IsoFixture::TreeEntries(dest), QStringList{QStringLiteral("plain.txt")});
+        const QString out = m_env->Scratch() + QStringLiteral("/climb-out.iso");
+        user.ClearLog();
+        user.AnswerSaveFile(out);
+        page.OnSave();
+        QVERIFY(QTest::qWaitFor([&page]() { return !page.IsSaving(); }, kWaitMs));
+        QCOMPARE(user.Texts(), QStringList{"Save ISO file successfully!"});
+        QFile saved(out);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const std::optional<Iso9660Reader::Volume> volume = Iso9660Reader::Read(saved);
+        QVERIFY(volume);
+        QStringList paths;
+        for (const Iso9660Reader::Entry& entry : volume->entries)
+            paths << entry.path;
+        paths.sort();
+        QCOMPARE(paths,
+                 (QStringList{climb, climb + "/inner.txt", "added.txt", "made", "plain.txt"}));
         const bool escaped = QFileInfo::exists(outside);
         QDir(outside).removeRecursively();
         QVERIFY(!escaped);
