@@ -59,6 +59,7 @@ bool OwnTree(const QString& image, QList<UsbWritePlan::ListedEntry>* tree, QStri
     }
     Iso9660Reader::Limits limits;
     limits.maxEntries = 1000000;
+    limits.relocate = false;
     std::optional<Iso9660Reader::Volume> volume = Iso9660Reader::Read(file, limits, error);
     if (volume && volume->joliet)
         volume = Iso9660Reader::ReadJoliet(file, limits, error);

@@ -272,7 +272,7 @@ struct Walker
             if (useRockRidge && suOffset < len)
                 rr = RockRidgeFields(rec.mid(suOffset));
             // A folder moved away from deep down is shown where it belongs.
-            if (rr.relocated && isDir)
+            if (rr.relocated && isDir && limits.relocate)
                 continue;
             if (rr.hasName) {
                 name = QString::fromUtf8(rr.name);
@@ -295,7 +295,7 @@ struct Walker
             const QString path = prefix.isEmpty() ? name : prefix + QLatin1Char('/') + name;
             quint32 ext = Le32(rec, 2);
             quint64 bytes = Le32(rec, 10);
-            if (rr.childLink && !isDir) {
+            if (rr.childLink && !isDir && limits.relocate) {
                 isDir = true;
                 ext = rr.childExtent;
                 bytes = FolderSize(ext);

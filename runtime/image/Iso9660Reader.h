@@ -65,6 +65,9 @@ public:
         // handed out: the folder's records from the last to the first, the
         // last keeping the name (what xorriso does when it loads the image).
         QHash<QString, QStringList> sharedRenames;
+        // Rock Ridge's folders moved away from deep down are shown where they
+        // belong; false reads them where they lie, as 7-Zip lists them.
+        bool relocate = true;
     };
 
     // Nothing when the image has no primary volume descriptor (reason in *error).
