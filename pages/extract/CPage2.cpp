@@ -52,18 +52,16 @@ QString Entries(int count)
 
 } // namespace
 
-CPage2::CPage2(QWidget* parent)
-    : ImageDialog(parent), m_progress(this), m_jobProgress(m_progress), m_listing(m_itemTree)
+CPage2::CPage2(QWidget* parent) : ImageDialog(parent), m_progress(this), m_jobProgress(m_progress)
 {
     connect(&m_progress, &CProgressDialog::SigCancel, this, &CPage2::OnStopExtract);
-    connect(&m_listing, &ImageListing::standoutputline, this, &CPage2::OnLineOutput);
-    connect(&m_listing, &ImageListing::sigfinished, this, &CPage2::OnListingRunFinished);
 }
 
 CPage2::~CPage2()
 {
-    // The job reads the item tree: it goes first, ending its tool at once.
+    // The jobs use the item tree: they go first, ending their tools at once.
     m_job.reset();
+    m_lister.reset();
     if (m_busy)
         Util::EndWaitCursor();
 }
@@ -157,13 +155,22 @@ void CPage2::LoadISO(const QString& path)
     // The listing empties the item tree: the views must not point into it then.
     ForgetTicks();
     m_browser.Clear();
-    m_listing.Start(path);
+    if (m_lister) {
+        // An earlier listing passes on nothing more.
+        m_lister->disconnect(this);
+        m_lister->Stop();
+        m_lister.release()->deleteLater();
+    }
+    m_lister = std::make_unique<ListJob>(m_itemTree, path);
+    connect(m_lister.get(), &ListJob::line, this, &CPage2::OnLineOutput);
+    connect(m_lister.get(), &ListJob::listed, this, &CPage2::OnUnzipFinished);
+    connect(m_lister.get(), &Job::finished, this, &CPage2::OnListingRunFinished);
+    m_lister->Start();
 }
 
 void CPage2::OnLineOutput(QString line)
 {
-    if (m_listing.TakeLine(line))
-        OnUnzipFinished();
+    qCDebug(lcToolOutput) << "CPage2::OnLineOutput" << line;
 }
 
 void CPage2::OnUnzipFinished()
@@ -178,21 +185,10 @@ void CPage2::OnUnzipFinished()
 
 void CPage2::OnListingRunFinished()
 {
-    if (!m_listing.IsComplete()) {
-        // No closing separator: 7-Zip could not list the file.
+    // A listing that never came to its end leaves the busy state here.
+    if (!m_lister->Outcome().IsDone())
         SetButtonsEnabled(true);
-        const QString text = m_listing.FailureText();
-        Util::WriteLog(text);
-        ShowMessage(text);
-        return;
-    }
-    if (!m_listing.Outcome().Succeeded()) {
-        const QString text = QStringLiteral("7-Zip reports errors in %1: the image is damaged or "
-                                            "incomplete, so some files may not extract.")
-                                 .arg(QFileInfo(m_imagePath).fileName());
-        Util::WriteLog(text);
-        ShowMessage(text);
-    }
+    ShowOutcome(m_lister->Outcome());
 }
 
 void CPage2::RefreshListView()
@@ -369,7 +365,7 @@ void CPage2::OnExtract()
 
     m_destination = dest;
     m_job =
-        std::make_unique<ExtractJob>(m_imagePath, m_itemTree, ticked, dest, m_listing.Duplicates());
+        std::make_unique<ExtractJob>(m_imagePath, m_itemTree, ticked, dest, m_lister->Duplicates());
     m_job->SetQuestions(&m_questions);
     connect(m_job.get(), &Job::stepChanged, this, &CPage2::OnExtractOutput);
     connect(m_job.get(), &Job::finished, this, &CPage2::OnExtractFinished);

@@ -4,8 +4,8 @@
 #include "pages/shared/JobProgress.h"
 #include "pages/shared/PromptedQuestions.h"
 #include "runtime/extract/ExtractJob.h"
-#include "runtime/items/ImageListing.h"
 #include "runtime/items/ItemTree.h"
+#include "runtime/items/ListJob.h"
 #include "widgets/CProgressDialog.h"
 #include "widgets/ImageDialog.h"
 
@@ -47,7 +47,7 @@ public:
     ItemTree& Tree() { return m_itemTree; }
     CProgressDialog& Progress() { return m_progress; }
     QMenu* TableMenu() const { return m_menu; }
-    bool IsListing() const { return m_listing.IsRunning(); }
+    bool IsListing() const { return m_lister && m_lister->IsRunning(); }
     bool IsExtracting() const { return m_job && m_job->IsRunning(); }
     // The entries ticked in any folder, in the order they were ticked.
     QList<Item*> TickedItems() const;
@@ -122,6 +122,6 @@ private:
     bool m_busy = false;
     ItemTree m_itemTree;
     // After the tree it fills.
-    ImageListing m_listing;
+    std::unique_ptr<ListJob> m_lister;
     ItemBrowser m_browser;
 };

@@ -53,6 +53,7 @@ void Job::Stop()
     m_stop = true;
     if (m_runner)
         m_runner->terminate();
+    Halt();
     // Nothing under way: the job ends from the event loop, not inside the
     // caller's stack (which may be the job's own question).
     QTimer::singleShot(0, this, [this, generation = m_generation] {

@@ -64,6 +64,9 @@ signals:
 protected:
     // Begins the work; the job goes on from the callbacks of its steps.
     virtual void Run() = 0;
+    // Stop() was called: a job that runs work of its own kind (not through
+    // RunTool or RunAside) ends it here. The default does nothing.
+    virtual void Halt() {}
     // Called once the job stops (after Stop(), once its tool and step ended):
     // removes what the job had begun. The default does nothing.
     virtual void CleanUpStopped() {}
