@@ -80,8 +80,9 @@ void CProgressDialog::EnableCancel()
 
 void CProgressDialog::reject()
 {
+    // Escape is Stop: the dialog never goes away while the work goes on.
     if (CancelButton()->isEnabled())
-        CommDialog::reject();
+        OnBtnCancel();
 }
 
 void CProgressDialog::OnBtnCancel()

@@ -28,8 +28,8 @@ signals:
 
 public slots:
     void OnBtnCancel() override;
-    // Escape hides the dialog, except while the work cannot be stopped: the
-    // window behind would then take input in the middle of that work.
+    // Escape does what Stop does, and nothing while the work cannot be
+    // stopped: the dialog never hides while the work goes on.
     void reject() override;
 
 private:

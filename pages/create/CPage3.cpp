@@ -1,14 +1,15 @@
 #include "pages/create/CPage3.h"
 
-#include "pages/create/CollectionEntries.h"
 #include "pages/create/CollectionView.h"
-#include "pages/create/LeftOut.h"
-#include "pages/create/PathList.h"
 #include "pages/create/RowBuilder.h"
 #include "pages/shared/CallAside.h"
-#include "pages/shared/MkisofsOutcome.h"
-#include "pages/shared/MkisofsProgress.h"
-#include "pages/shared/OutputTarget.h"
+#include "pages/shared/ShowOutcome.h"
+#include "runtime/build/CollectionEntries.h"
+#include "runtime/build/LeftOut.h"
+#include "runtime/build/MkisofsOutcome.h"
+#include "runtime/build/MkisofsProgress.h"
+#include "runtime/build/OutputTarget.h"
+#include "runtime/build/PathList.h"
 #include "runtime/files/Log.h"
 #include "runtime/files/TextFormat.h"
 #include "runtime/tools/CRunCommandThread.h"
@@ -41,7 +42,6 @@
 namespace {
 
 const QChar kSeparator = QLatin1Char('\\');
-constexpr int kToolLinesKept = 200;
 constexpr int kNamesShown = 8;
 
 const char* const kGaugeStyle =
@@ -58,48 +58,20 @@ QRadioButton* MakeRadio(QWidget* page, const char* name, const char* text, const
     return radio;
 }
 
-// "a, b and 3 more", for messages that name entries.
 QString NameList(const QStringList& names)
 {
     return Util::NameList(names, kNamesShown);
 }
 
-QString ListProblem(const PathList::Result& listed)
-{
-    if (!listed.error.isEmpty())
-        return listed.error;
-    if (!listed.missing.isEmpty())
-        return QStringLiteral("Creating the ISO file failed: these entries no longer exist on "
-                              "disk: %1. Put them back or remove them, then press \"create\" "
-                              "again.")
-            .arg(NameList(listed.missing));
-    return QStringLiteral("Creating the ISO file failed: these entries are no longer the files "
-                          "or links that were added: %1. Remove them and add them again.")
-        .arg(NameList(listed.changed));
-}
-
-// Said after a build whose image has a Joliet tree: it cannot hold links.
-QString LinkNote(MkisofsCommand::ImageType type, const QStringList& links)
-{
-    const QString count = links.size() == 1
-                              ? QStringLiteral("1 link is kept as a link")
-                              : QStringLiteral("%1 links are kept as links").arg(links.size());
-    const QString parts = type == MkisofsCommand::Udf ? QStringLiteral("Joliet and UDF parts")
-                                                      : QStringLiteral("Joliet part");
-    return QStringLiteral("%1 for Linux and macOS (Rock Ridge) and left out of the image's %2, "
-                          "which Windows reads: %3.")
-        .arg(count, parts, NameList(links));
-}
-
 } // namespace
 
-CPage3::CPage3(QWidget* parent) : ImageDialog(parent), m_progress(this)
+CPage3::CPage3(QWidget* parent) : ImageDialog(parent), m_progress(this), m_jobProgress(m_progress)
 {
     BuildWidgets();
     m_outputPath = m_staging.Path();
     if (!m_staging.IsReady())
         qDebug() << "CPage3:" << m_staging.ErrorText();
-    // Escape hides the dialog without its Stop signal; the filter makes it Stop.
+    // A build's dialog is not closed by the window manager: only Stop ends it.
     m_progress.installEventFilter(this);
     connect(&m_progress, &CProgressDialog::SigCancel, this, &CPage3::StopCreate);
 }
@@ -107,14 +79,16 @@ CPage3::CPage3(QWidget* parent) : ImageDialog(parent), m_progress(this)
 CPage3::~CPage3()
 {
     m_progress.removeEventFilter(this);
-    if (m_runner) {
-        m_runner->terminate();
-        m_retired.Add(std::move(m_runner));
-    }
-    // The runners' destructors end their tools; only then can the part file go.
-    m_retired.Clear();
-    if (!m_partPath.isEmpty() && m_state == Building)
-        OutputTarget::DropPart(m_partPath);
+    // The job reads the collection: it goes first, ending its tool and
+    // removing its part file.
+    m_job.reset();
+}
+
+CPage3::State CPage3::CurrentState() const
+{
+    if (!m_job || !m_job->IsRunning())
+        return Idle;
+    return m_job->IsBuilding() ? Building : Preparing;
 }
 
 void CPage3::BuildWidgets()
@@ -427,7 +401,7 @@ std::optional<MkisofsCommand::ImageType> CPage3::CheckedType() const
 
 void CPage3::OnCreate()
 {
-    if (m_state != Idle || m_busy)
+    if (CurrentState() != Idle || m_busy)
         return;
     if (m_collection.root.children.isEmpty()) {
         ShowMessage(QStringLiteral("Please add files or directorys first!"));
@@ -444,7 +418,7 @@ void CPage3::OnCreate()
     }
     const Item& root = m_collection.root;
     QPointer<CPage3> self(this);
-    // Both looks at every source run aside, the page busy meanwhile.
+    // The look at every source's size runs aside, the page busy meanwhile.
     BeginBusy();
     const QStringList largeFiles =
         CallAside<QStringList>([&root]() { return CollectionEntries::LargeFiles(root); });
@@ -465,210 +439,36 @@ void CPage3::OnCreate()
                                    "folder. Choose another folder."));
         return;
     }
-    BeginBusy();
-    const qint64 total =
-        CallAside<qint64>([&root]() { return CollectionEntries::TotalSize(root); });
-    if (!self)
-        return;
-    EndBusy();
-    const QString problem = OutputTarget::Problem(output, total);
-    if (!problem.isEmpty()) {
-        ShowMessage(problem);
-        return;
-    }
-    if (!largeFiles.isEmpty())
-        ShowMessage(
-            QStringLiteral("These files are 4 GiB - 1 byte or larger: %1. The image keeps them "
-                           "whole in its UDF file system, which Windows, macOS and "
-                           "Linux read; programs that read only its ISO 9660 or Joliet "
-                           "part see them cut short.")
-                .arg(NameList(largeFiles)));
-
-    m_state = Preparing;
-    m_stopRequested = false;
-    m_progress.SetText(QStringLiteral("Creating ISO file..."));
-    m_progress.SetRange(0, MkisofsProgress::kRange);
-    m_progress.SetValue(0);
-    m_progress.show();
-
-    // Every source is looked at once: off the window's thread for large collections.
-    // The dialog is modal, so the collection stays as it is meanwhile.
-    const QString folder = m_staging.Path();
-    const PathList::Result listed =
-        CallAside<PathList::Result>([&root, folder]() { return PathList::Write(root, folder); });
-    if (!self)
-        return;
-    if (m_stopRequested) {
-        EndSequence(false);
-        return;
-    }
-    if (!listed.Ready()) {
-        HideProgress();
-        ShowMessage(ListProblem(listed));
-        EndSequence(false);
-        return;
-    }
-    if (listed.LeavesOut()) {
-        HideProgress();
-        if (listed.entries == 0) {
-            ShowMessage(LeftOut::NothingLeft(listed.unreadable, listed.special));
-            EndSequence(false);
-            return;
-        }
-        const bool buildTheRest = AskInWords(LeftOut::Question(listed.unreadable, listed.special));
-        if (!self)
-            return;
-        if (!buildTheRest) {
-            EndSequence(false);
-            return;
-        }
-        m_progress.show();
-    }
     m_outputPath = output;
-    m_type = *type;
-    m_links = listed.links;
-    m_unreadable = listed.unreadable;
-    m_special = listed.special;
-    m_stamps = listed.stamps;
-    StartBuild(*type, !largeFiles.isEmpty(), !listed.links.isEmpty());
-}
-
-void CPage3::StartBuild(MkisofsCommand::ImageType type, bool largeFiles, bool links)
-{
-    QString error;
-    m_partPath = OutputTarget::NewPartPlace(m_outputPath, &error);
-    if (m_partPath.isEmpty()) {
-        HideProgress();
-        ShowMessage(error);
-        EndSequence(false);
-        return;
-    }
-    const QString folder = m_staging.Path();
-    const QStringList arguments = MkisofsCommand::Arguments(
-        type, m_partPath, PathList::ListFile(folder),
-        links ? PathList::JolietHiddenFile(folder) : QString(), largeFiles);
-    if (m_runner) {
-        m_runner->terminate();
-        m_retired.Add(std::move(m_runner));
-    }
-    m_toolLines.clear();
-    m_runner = std::make_unique<CRunCommandThread>();
-    m_runner->SetCommand(ToolPaths::Resolve(ToolPaths::Mkisofs), arguments);
-    connect(m_runner.get(), &CRunCommandThread::standoutputline, this, &CPage3::OnCreateOutput);
-    connect(m_runner.get(), &CRunCommandThread::sigfinished, this, &CPage3::OnCreateFinished);
-    m_state = Building;
-    m_runner->Start(QThread::InheritPriority);
+    CreateJob::Settings settings;
+    settings.type = *type;
+    settings.output = output;
+    settings.listFolder = m_staging.Path();
+    settings.largeFiles = largeFiles;
+    // The progress dialog is modal: the collection stays as it is meanwhile.
+    m_job = std::make_unique<CreateJob>(m_collection.root, settings);
+    m_job->SetQuestions(&m_questions);
+    connect(m_job.get(), &Job::finished, this, &CPage3::OnCreateFinished);
+    m_jobProgress.Bind(m_job.get());
+    m_job->Start();
 }
 
 void CPage3::OnCreateOutput(QString line)
 {
-    if (sender() && sender() != m_runner.get())
-        return;
-    if (const std::optional<int> value = MkisofsProgress::Parse(line))
-        m_progress.SetValue(*value);
-    else if (!line.trimmed().isEmpty()) {
-        m_toolLines << line;
-        if (m_toolLines.size() > kToolLinesKept)
-            m_toolLines.removeFirst();
-    }
     qCDebug(lcToolOutput) << "CPage3::OnCreateOutput" << ('"' + line + '"');
 }
 
 void CPage3::OnCreateFinished()
 {
-    if (!m_runner || (sender() && sender() != m_runner.get()))
-        return;
-    const RunOutcome outcome = m_runner->Outcome();
-    m_retired.Add(std::move(m_runner));
-    HideProgress();
-
-    const QFileInfo part(m_partPath);
-    const qint64 imageSize = part.exists() ? part.size() : -1;
-    const QString folder = QFileInfo(m_outputPath).absolutePath();
-    const MkisofsOutcome::Cause cause = MkisofsOutcome::CauseOf(outcome, m_toolLines, imageSize);
-    QPointer<CPage3> self(this);
-    // A source that changed while genisoimage read it leaves an image that
-    // holds part of it, or not what was shown: looked at again, aside.
-    if (cause == MkisofsOutcome::NoCause || cause == MkisofsOutcome::ToolError) {
-        // A copy: it shares the page's list and outlives the page should it go meanwhile.
-        const SourceStamps stamps = m_stamps;
-        BeginBusy();
-        QStringList changed = CallAside<QStringList>([&stamps]() { return stamps.Changed(); });
-        if (!self)
-            return;
-        EndBusy();
-        for (const QString& named : m_stamps.NamedIn(m_toolLines))
-            if (!changed.contains(named))
-                changed << named;
-        if (!changed.isEmpty() || SourceStamps::ToolSawChange(m_toolLines)) {
-            OutputTarget::DropPart(m_partPath);
-            Util::WriteLog(QStringLiteral("CPage3: sources changed during the build: %1")
-                               .arg(changed.join(QStringLiteral(", "))));
-            ShowMessage(SourceStamps::FailureText(changed));
-            EndSequence(false);
-            return;
-        }
-    }
-    if (cause != MkisofsOutcome::NoCause) {
-        OutputTarget::DropPart(m_partPath);
-        Util::WriteLog(
-            QStringLiteral("CPage3: genisoimage failed, exit code %1").arg(outcome.exitCode));
-        ShowMessage(cause == MkisofsOutcome::LargeFile
-                        ? MkisofsCommand::ToolRefusedLargeFile(m_type)
-                        : MkisofsOutcome::Message(cause, folder, outcome.exitCode));
-        EndSequence(false);
-        return;
-    }
-    QString problem;
-    // Aside: on ext4, a rename over an existing file writes the new one out to
-    // disk first (about 0.7 s for 1 GiB here).
-    const QString partPath = m_partPath;
-    const QString output = m_outputPath;
-    BeginBusy();
-    const bool committed = CallAside<bool>([&partPath, &output, &problem]() {
-        return OutputTarget::Commit(partPath, output, &problem);
-    });
-    if (!self)
-        return;
-    EndBusy();
-    if (!committed) {
-        ShowMessage(problem);
-        EndSequence(false);
-        return;
-    }
-    QString text = QStringLiteral("Create ISO successfully!");
-    if (!m_unreadable.isEmpty() || !m_special.isEmpty())
-        text += QStringLiteral("\n\n") + LeftOut::Note(m_unreadable, m_special);
-    if (!m_links.isEmpty() && MkisofsCommand::HasJoliet(m_type))
-        text += QStringLiteral("\n\n") + LinkNote(m_type, m_links);
-    ShowFolderMessage(text, folder);
-    EndSequence(true);
+    const JobOutcome outcome = m_job->Outcome();
+    ShowOutcome(outcome);
+    EndSequence(outcome.IsDone());
 }
 
 void CPage3::StopCreate()
 {
-    if (m_state == Preparing) {
-        m_stopRequested = true;
-        HideProgress();
-        return;
-    }
-    if (m_state != Building)
-        return;
-    if (m_runner) {
-        m_runner->terminate();
-        // Unlinked now; a tool still writing writes into a file that no longer has a name.
-        OutputTarget::DropPart(m_partPath);
-        const QString part = m_partPath;
-        // Should the tool have made the file only after the removal above;
-        // unless a new build writes to it by then.
-        connect(m_runner.get(), &QThread::finished, this, [this, part]() {
-            if (m_state != Building || m_partPath != part)
-                OutputTarget::DropPart(part);
-        });
-        m_retired.Add(std::move(m_runner));
-    }
-    HideProgress();
-    EndSequence(false);
+    if (m_job)
+        m_job->Stop();
 }
 
 QString CPage3::LeaveQuestion() const
@@ -681,14 +481,7 @@ void CPage3::EndSequence(bool built)
 {
     if (built)
         m_unsaved = false;
-    m_state = Idle;
-    m_stopRequested = false;
     emit sigcreateended(built);
-}
-
-void CPage3::HideProgress()
-{
-    m_progress.hide();
 }
 
 bool CPage3::eventFilter(QObject* watched, QEvent* event)
@@ -716,12 +509,7 @@ bool CPage3::eventFilter(QObject* watched, QEvent* event)
     }
     // Only Stop, or Escape as its key, ends a build. A dialog minimised or
     // hidden by the window manager goes on; closing it is not offered.
-    if (watched == &m_progress && m_state != Idle) {
-        if (event->type() == QEvent::KeyPress &&
-            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            StopCreate();
-            return true;
-        }
+    if (watched == &m_progress && CurrentState() != Idle) {
         if (event->type() == QEvent::Close) {
             event->ignore();
             return true;

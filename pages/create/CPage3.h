@@ -1,10 +1,11 @@
 #pragma once
 
-#include "pages/create/MkisofsCommand.h"
-#include "pages/create/SourceStamps.h"
+#include "pages/shared/JobProgress.h"
+#include "pages/shared/PromptedQuestions.h"
+#include "runtime/build/CreateJob.h"
+#include "runtime/build/MkisofsCommand.h"
 #include "runtime/files/StagingArea.h"
 #include "runtime/items/ItemTree.h"
-#include "runtime/tools/RetiredRunners.h"
 #include "widgets/CProgressDialog.h"
 #include "widgets/ImageDialog.h"
 
@@ -18,7 +19,6 @@
 
 class CImageButton;
 class CMyTreeWidget;
-class CRunCommandThread;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -44,7 +44,7 @@ public:
     ~CPage3() override;
 
     // For tests, the benchmark and the screen renderer.
-    State CurrentState() const { return m_state; }
+    State CurrentState() const;
     ItemTree& Collection() { return m_collection; }
     const StagingArea& Staging() const { return m_staging; }
     CProgressDialog& Progress() { return m_progress; }
@@ -95,9 +95,7 @@ private:
     void BeginBusy();
     void EndBusy();
     std::optional<MkisofsCommand::ImageType> CheckedType() const;
-    void StartBuild(MkisofsCommand::ImageType type, bool largeFiles, bool links);
     void EndSequence(bool built);
-    void HideProgress();
 
     CMyTreeWidget* m_list = nullptr;
     QRadioButton* m_jolet = nullptr;
@@ -115,26 +113,14 @@ private:
 
     CProgressDialog m_progress;
     ItemTree m_collection;
-    // Declared before the runner: the tool has ended before it removes its folder.
+    // Declared before the job: the tool has ended before it removes its folder.
     StagingArea m_staging;
-    std::unique_ptr<CRunCommandThread> m_runner;
-    // Stopped runners, kept until their tool has ended.
-    RetiredRunners m_retired;
+    std::unique_ptr<CreateJob> m_job;
+    JobProgress m_jobProgress;
+    PromptedQuestions m_questions;
     QString m_outputPath;
-    QString m_partPath;
     QMenu* m_menu = nullptr;
 
-    State m_state = Idle;
     bool m_busy = false;
-    bool m_stopRequested = false;
     bool m_unsaved = false; // changed since the last image was built
-    MkisofsCommand::ImageType m_type = MkisofsCommand::Joliet; // of the running build
-    QStringList m_links; // link entries of the running build, "a/b"
-    // Entries the user agreed to leave out of the running build, "a/b".
-    QStringList m_unreadable;
-    QStringList m_special;
-    // The running build's sources as they were before it.
-    SourceStamps m_stamps;
-    // genisoimage's lines other than progress, newest last, for the outcome.
-    QStringList m_toolLines;
 };

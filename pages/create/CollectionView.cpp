@@ -1,6 +1,6 @@
 #include "pages/create/CollectionView.h"
 
-#include "pages/create/CollectionEntries.h"
+#include "runtime/build/CollectionEntries.h"
 
 #include "runtime/files/TextFormat.h"
 #include "runtime/items/ItemPaths.h"

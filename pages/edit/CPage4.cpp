@@ -5,7 +5,7 @@
 #include "pages/edit/EditNames.h"
 #include "pages/shared/CallAside.h"
 #include "pages/shared/ItemViews.h"
-#include "pages/shared/OutputTarget.h"
+#include "runtime/build/OutputTarget.h"
 #include "runtime/files/Log.h"
 #include "runtime/files/TextFormat.h"
 #include "runtime/items/EditItems.h"

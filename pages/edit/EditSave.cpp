@@ -1,6 +1,6 @@
 #include "pages/edit/EditSave.h"
 
-#include "pages/shared/OutputTarget.h"
+#include "runtime/build/OutputTarget.h"
 #include "runtime/files/Log.h"
 #include "runtime/tools/CRunCommandThread.h"
 #include "runtime/tools/DebugCategories.h"

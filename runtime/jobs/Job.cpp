@@ -37,6 +37,7 @@ void Job::Start()
     m_step.clear();
     m_stop = false;
     m_cancelled = false;
+    m_abortText.clear();
     m_running = true;
     m_value = 0;
     m_maximum = 0;
@@ -118,6 +119,14 @@ void Job::EndStopped()
 {
     m_stop = true;
     EndIfStoppedAndIdle();
+}
+
+void Job::Abort(const QString& text)
+{
+    if (!m_running || m_stop)
+        return;
+    m_abortText = text;
+    Stop();
 }
 
 void Job::EndCancelled()
@@ -217,7 +226,10 @@ void Job::EndIfStoppedAndIdle()
         m_asides.removeOne(thread);
         delete thread;
         m_cleaning = false;
-        Finish(JobOutcome::Stopped, m_cancelled ? QString() : StoppedText(), QString());
+        if (!m_abortText.isEmpty())
+            Finish(JobOutcome::Failed, m_abortText, QString());
+        else
+            Finish(JobOutcome::Stopped, m_cancelled ? QString() : StoppedText(), QString());
     });
     thread->start();
 }

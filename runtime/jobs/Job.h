@@ -88,6 +88,9 @@ protected:
     // Ends it as the user's own choice at a question: Stopped, with nothing
     // to tell (CleanUpStopped() first).
     void EndCancelled();
+    // Ends a job whose tool showed it cannot succeed: the tool is stopped as
+    // by Stop(), then the job fails with text (CleanUpStopped() first).
+    void Abort(const QString& text);
 
     int Choose(const QString& text, const QStringList& choices);
     bool Ask(const QString& text);
@@ -136,5 +139,6 @@ private:
     QList<QThread*> m_asides;
     bool m_cleaning = false;
     bool m_cancelled = false; // ended at a question: nothing to tell
+    QString m_abortText;      // ended for a reason of its own: fails with this
     int m_generation = 0;     // callbacks of an earlier run of a restarted job are void
 };

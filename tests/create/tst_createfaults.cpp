@@ -185,7 +185,7 @@ void TestCreateFaults::onlyStopCancels()
     user.AnswerSaveFile(m_out + "/x.iso");
     QSignalSpy ended(page.get(), &CPage3::sigcreateended);
     QVERIFY(TestClicks::Click(Button(*page, "create")));
-    QCOMPARE(page->CurrentState(), CPage3::Building);
+    QTRY_COMPARE(page->CurrentState(), CPage3::Building);
     QTRY_COMPARE(page->Progress().ProgressText(), QString("25%"));
 
     CProgressDialog& dialog = page->Progress();
@@ -208,7 +208,7 @@ void TestCreateFaults::onlyStopCancels()
     QCoreApplication::processEvents();
 
     if (cancels) {
-        QCOMPARE(ended.count(), 1);
+        QTRY_COMPARE(ended.count(), 1);
         QCOMPARE(ended.first().first().toBool(), false);
         QCOMPARE(page->CurrentState(), CPage3::Idle);
         QVERIFY(dialog.isHidden());
@@ -217,7 +217,7 @@ void TestCreateFaults::onlyStopCancels()
         return;
     }
     QCOMPARE(ended.count(), 0);
-    QCOMPARE(page->CurrentState(), CPage3::Building);
+    QTRY_COMPARE(page->CurrentState(), CPage3::Building);
     QVERIFY(WriteFile(go, "go"));
     QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kBuildMs);
     QCOMPARE(ended.first().first().toBool(), true);

@@ -600,7 +600,7 @@ void TestPage3::stopDuringBuild()
     user.AnswerSaveFile(m_out + "/x.iso");
     QSignalSpy ended(page.get(), &CPage3::sigcreateended);
     QVERIFY(TestClicks::Click(Button(*page, "create")));
-    QCOMPARE(page->CurrentState(), CPage3::Building);
+    QTRY_COMPARE(page->CurrentState(), CPage3::Building);
     QCOMPARE(ProgressText(*page), QString("Creating ISO file..."));
     QTRY_COMPARE(page->Progress().ProgressText(), QString("25%"));
     // genisoimage writes a file of its own making into a hidden folder of the
@@ -611,8 +611,8 @@ void TestPage3::stopDuringBuild()
     QCOMPARE(Entries(m_out + "/" + during.first()), QStringList{"image.part"});
 
     QVERIFY(TestClicks::Click(StopButton(*page)));
-    QCOMPARE(page->CurrentState(), CPage3::Idle);
-    QCOMPARE(ended.count(), 1);
+    QTRY_COMPARE(page->CurrentState(), CPage3::Idle);
+    QTRY_COMPARE(ended.count(), 1);
     QCOMPARE(ended.first().first().toBool(), false);
     QVERIFY(page->Progress().isHidden());
     QTRY_COMPARE(Entries(m_out), QStringList());

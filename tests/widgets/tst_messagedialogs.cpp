@@ -423,7 +423,7 @@ private slots:
         QCOMPARE(cancelled.count(), 0);
         QTest::keyClick(&dialog, Qt::Key_Escape);
         QCOMPARE(dialog.isVisible(), !stoppable);
-        QCOMPARE(cancelled.count(), 0);
+        QCOMPARE(cancelled.count(), stoppable ? 1 : 0);
     }
 
     void namePrompt_data()

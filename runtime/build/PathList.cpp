@@ -1,6 +1,6 @@
-#include "pages/create/PathList.h"
+#include "runtime/build/PathList.h"
 
-#include "pages/create/CollectionEntries.h"
+#include "runtime/build/CollectionEntries.h"
 
 #include <QFile>
 #include <QFileInfo>

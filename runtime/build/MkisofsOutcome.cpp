@@ -1,4 +1,4 @@
-#include "pages/shared/MkisofsOutcome.h"
+#include "runtime/build/MkisofsOutcome.h"
 
 #include <cerrno>
 

@@ -1,4 +1,4 @@
-#include "pages/shared/OutputTarget.h"
+#include "runtime/build/OutputTarget.h"
 
 #include "runtime/files/TextFormat.h"
 

@@ -1,4 +1,4 @@
-#include "pages/create/LeftOut.h"
+#include "runtime/build/LeftOut.h"
 
 #include "runtime/files/TextFormat.h"
 

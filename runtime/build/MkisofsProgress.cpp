@@ -1,4 +1,4 @@
-#include "pages/shared/MkisofsProgress.h"
+#include "runtime/build/MkisofsProgress.h"
 
 #include <QLatin1String>
 

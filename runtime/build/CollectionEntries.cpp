@@ -1,6 +1,6 @@
-#include "pages/create/CollectionEntries.h"
+#include "runtime/build/CollectionEntries.h"
 
-#include "pages/create/MkisofsCommand.h"
+#include "runtime/build/MkisofsCommand.h"
 #include "runtime/files/TextFormat.h"
 
 #include <QDateTime>

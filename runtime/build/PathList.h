@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/create/SourceStamps.h"
+#include "runtime/build/SourceStamps.h"
 #include "runtime/items/Item.h"
 
 #include <QString>

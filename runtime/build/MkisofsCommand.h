@@ -37,7 +37,9 @@ QString ToolRefusedLargeFile(ImageType type);
 // absolute). jolietHidden: a list of sources left out of the Joliet tree, or
 // empty. largeFiles: some file is larger than kLargestIso9660File; only a UDF
 // image is then built, with genisoimage's permission to do so.
+// label: the volume id, or empty for genisoimage's own.
 QStringList Arguments(ImageType type, const QString& output, const QString& pathList,
-                      const QString& jolietHidden = QString(), bool largeFiles = false);
+                      const QString& jolietHidden = QString(), bool largeFiles = false,
+                      const QString& label = QString());
 
 } // namespace MkisofsCommand

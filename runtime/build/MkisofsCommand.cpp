@@ -1,4 +1,4 @@
-#include "pages/create/MkisofsCommand.h"
+#include "runtime/build/MkisofsCommand.h"
 
 namespace MkisofsCommand {
 
@@ -46,7 +46,7 @@ QString ToolRefusedLargeFile(ImageType type)
 }
 
 QStringList Arguments(ImageType type, const QString& output, const QString& pathList,
-                      const QString& jolietHidden, bool largeFiles)
+                      const QString& jolietHidden, bool largeFiles, const QString& label)
 {
     QStringList arguments;
     switch (type) {
@@ -76,6 +76,8 @@ QStringList Arguments(ImageType type, const QString& output, const QString& path
     // Joliet has no links: genisoimage would put empty files in their place.
     if (HasJoliet(type) && !jolietHidden.isEmpty())
         arguments << QStringLiteral("-hide-joliet-list") << jolietHidden;
+    if (!label.isEmpty())
+        arguments << QStringLiteral("-V") << label;
     arguments << QStringLiteral("-o") << output;
     return arguments;
 }

@@ -1,4 +1,4 @@
-#include "pages/create/SourceStamps.h"
+#include "runtime/build/SourceStamps.h"
 
 #include "runtime/files/TextFormat.h"
 
