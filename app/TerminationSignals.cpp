@@ -22,7 +22,7 @@ void OnSignalArrived(int number)
 
 } // namespace
 
-TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
+TerminationSignals::TerminationSignals(QObject* parent, bool quit) : QObject(parent), m_quit(quit)
 {
     if (g_fds[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_fds) != 0)
         return;
@@ -55,5 +55,6 @@ void TerminationSignals::OnSignal()
     if (::read(g_fds[1], &byte, 1) != 1)
         return;
     emit sigterminate(byte);
-    QCoreApplication::quit();
+    if (m_quit)
+        QCoreApplication::quit();
 }

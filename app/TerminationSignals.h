@@ -11,7 +11,9 @@ class TerminationSignals final : public QObject
 {
     Q_OBJECT
 public:
-    explicit TerminationSignals(QObject* parent = nullptr);
+    // quit: the application quits after the signal (the window); the command
+    // line stops its job instead and ends when the job has.
+    explicit TerminationSignals(QObject* parent = nullptr, bool quit = true);
     ~TerminationSignals() override;
 
     bool IsInstalled() const { return m_notifier != nullptr; }
@@ -24,4 +26,5 @@ private:
     void OnSignal();
 
     QSocketNotifier* m_notifier = nullptr;
+    bool m_quit = true;
 };

@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 #include "app/TerminationSignals.h"
+#include "app/cli/CommandLine.h"
 #include "runtime/files/Paths.h"
 #include "runtime/files/StagingArea.h"
 
@@ -14,6 +15,10 @@
 
 int main(int argc, char* argv[])
 {
+    // A verb, --help or --version: the command line, which needs no display.
+    if (CommandLine::Wants(argc, argv))
+        return CommandLine::Run(argc, argv);
+
     // The debug texts are for developers: QT_LOGGING_RULES="default.debug=true"
     // (which wins over this) shows them.
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
@@ -25,8 +30,6 @@ int main(int argc, char* argv[])
     QCommandLineParser options;
     options.setApplicationDescription(QStringLiteral("Burn, extract, create, edit and copy ISO "
                                                      "disc images."));
-    options.addHelpOption();
-    options.addVersionOption();
     options.addPositionalArgument(QStringLiteral("image"),
                                   QStringLiteral("An ISO image to open in the extract page."),
                                   QStringLiteral("[image]"));
