@@ -98,8 +98,22 @@ grep -q '<svg' "$icons/scalable/apps/orvane.svg" 2>/dev/null || fail "the scalab
 exec_line=$(sed -n 's/^Exec=//p' "$desktop" 2>/dev/null)
 command=${exec_line%% *}
 program=$usr/bin/$command
-version=$(QT_QPA_PLATFORM=offscreen "$program" --version 2>/dev/null)
+version=$(env -u DISPLAY -u QT_QPA_PLATFORM "$program" --version 2>/dev/null)
 [[ $version == "orvane "* ]] || fail "\"$command --version\" printed: $version"
+# The command line answers without a display.
+env -u DISPLAY -u QT_QPA_PLATFORM "$program" --help 2>&1 | grep -q '^Usage: orvane' ||
+    fail "\"$command --help\" does not answer without a display"
+
+man=$usr/share/man/man1/orvane.1.gz
+if [[ -f $man ]]; then
+    gzip -t "$man" || fail "the manual page is not a good gzip file"
+    zcat "$man" | grep -q '^\.SH EXIT STATUS' || fail "the manual page lacks its exit statuses"
+    if command -v man >/dev/null; then
+        MANWIDTH=80 man -l "$man" 2>&1 >/dev/null | grep -q . && fail "man warns about the page"
+    fi
+else
+    fail "share/man/man1/orvane.1.gz is missing"
+fi
 
 home=$work/home
 mkdir -p "$home"
