@@ -21,7 +21,7 @@ if(ORVANE_DPKG_SHLIBDEPS)
     set(orvane_libraries "")
 else()
     set(orvane_libraries "libc6, libstdc++6, libqt6core6, libqt6gui6, libqt6widgets6, libqt6dbus6, \
-libudev1, ")
+libudev1, libssl3, ")
 endif()
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "${orvane_libraries}qt6-qpa-plugins, 7zip, genisoimage, xorriso, wodim, dosfstools, ntfs-3g, exfatprogs, syslinux, \

@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
     # build
     cmake ninja-build g++ pkg-config ccache
-    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libudev-dev
+    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libudev-dev libssl-dev
     fonts-dejavu-core
     # names in Chinese, Japanese and Korean
     fonts-wqy-microhei

@@ -9,6 +9,7 @@
 #include "runtime/files/StagingArea.h"
 #include "runtime/items/ItemTree.h"
 #include "runtime/items/ListJob.h"
+#include "runtime/verify/ChecksumJob.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -168,6 +169,14 @@ QString Usage(const QString& verb)
             "with Joliet and Rock Ridge, the default), iso9660 (ISO 9660 with Rock Ridge),\n"
             "udf (a UDF bridge with Joliet and Rock Ridge). --label sets the volume id.\n"
             "An existing OUT is replaced only with --overwrite.");
+    if (verb == QLatin1String("checksum"))
+        return QStringLiteral(
+            "Usage: orvane checksum [--algorithm sha256|sha512|sha1|md5] [--check FILE|HASH]\n"
+            "                       IMAGE\n"
+            "Computes the checksum of IMAGE (SHA-256 unless told) and prints it as\n"
+            "sha256sum does. It is compared with the one a checksum file lists (FILE, or\n"
+            "else SHA256SUMS, IMAGE.sha256 and the like found beside the image) or with a\n"
+            "HASH given; a mismatch is an error.");
     if (verb == QLatin1String("edit"))
         return QStringLiteral(
             "Usage: orvane edit IMAGE OUT [--add SOURCE=/PATH]... [--delete /PATH]...\n"
@@ -365,6 +374,64 @@ int Edit(const QStringList& args)
     }
     Say(QStringLiteral("orvane edit: not available in this build."));
     return CliJobRunner::kFailed;
+}
+
+int Checksum(const QStringList& args)
+{
+    const QString verb = QStringLiteral("checksum");
+    const Words words = Split(args, {}, {QStringLiteral("--algorithm"), QStringLiteral("--check")});
+    if (words.help) {
+        std::printf("%s\n", qPrintable(Usage(verb)));
+        return CliJobRunner::kDone;
+    }
+    if (!words.error.isEmpty())
+        return UsageError(verb, words.error);
+    if (words.rest.size() != 1)
+        return UsageError(verb, QStringLiteral("one image is needed"));
+    const QString image = QFileInfo(words.rest.first()).absoluteFilePath();
+    Hasher::Algorithm algorithm = Hasher::Sha256;
+    if (Has(words, QStringLiteral("--algorithm"))) {
+        const std::optional<Hasher::Algorithm> named =
+            Hasher::FromName(Value(words, QStringLiteral("--algorithm")));
+        if (!named)
+            return UsageError(verb, QStringLiteral("unknown algorithm %1")
+                                        .arg(Value(words, QStringLiteral("--algorithm"))));
+        algorithm = *named;
+    }
+    if (!QFileInfo(image).isFile()) {
+        Say(QStringLiteral("%1 is not a file.").arg(image));
+        return CliJobRunner::kFailed;
+    }
+    std::optional<ChecksumFile::Expected> expected;
+    if (Has(words, QStringLiteral("--check"))) {
+        const QString check = Value(words, QStringLiteral("--check"));
+        if (QFileInfo(check).isFile()) {
+            QString problem;
+            expected = ChecksumFile::Read(check, image, &problem);
+            if (!expected) {
+                Say(problem);
+                return CliJobRunner::kFailed;
+            }
+        } else {
+            expected = ChecksumFile::FromText(check);
+            if (!expected)
+                return UsageError(verb, QStringLiteral("%1 is neither a checksum file nor a "
+                                                       "checksum")
+                                            .arg(check));
+        }
+    } else {
+        const ChecksumFile::Found found = ChecksumFile::FindBeside(image);
+        for (const QString& problem : found.problems)
+            Say(problem);
+        expected = found.expected;
+    }
+    ChecksumJob job(image, algorithm, expected);
+    CliJobRunner runner;
+    const int status = runner.Run(job);
+    if (!job.Checksum().isEmpty())
+        std::printf("%s  %s\n", qPrintable(job.Checksum()),
+                    qPrintable(QFileInfo(words.rest.first()).filePath()));
+    return status;
 }
 
 } // namespace CliVerbs

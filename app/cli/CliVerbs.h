@@ -10,6 +10,7 @@ int List(const QStringList& args);
 int Extract(const QStringList& args);
 int Create(const QStringList& args);
 int Edit(const QStringList& args);
+int Checksum(const QStringList& args);
 
 // Each verb's usage text, for "orvane VERB --help" and the man page.
 QString Usage(const QString& verb);

@@ -14,7 +14,7 @@
 
 namespace {
 
-const char* const kVerbs[] = {"list", "extract", "create", "edit"};
+const char* const kVerbs[] = {"list", "extract", "create", "edit", "checksum"};
 
 QString Help()
 {
@@ -31,6 +31,7 @@ QString Help()
         "  create OUT SOURCE...          a new image from files and folders\n"
         "  edit IMAGE OUT [CHANGES...]   IMAGE with changes saved as OUT, booting as\n"
         "                                IMAGE did\n"
+        "  checksum IMAGE                its checksum, compared with the published one\n"
         "\n"
         "Options:\n"
         "  -h, --help      this help\n"
@@ -99,6 +100,8 @@ int Run(int argc, char** argv)
         return CliVerbs::Extract(args);
     if (first == QLatin1String("create"))
         return CliVerbs::Create(args);
+    if (first == QLatin1String("checksum"))
+        return CliVerbs::Checksum(args);
     return CliVerbs::Edit(args);
 }
 
