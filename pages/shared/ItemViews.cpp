@@ -10,18 +10,13 @@
 
 #include <QAbstractItemView>
 #include <QFileIconProvider>
-#include <QFontMetrics>
 #include <QHeaderView>
-#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTreeWidget>
 
 namespace {
 
 constexpr int kHeaderHeight = 24;
-// A long folder shows a vertical scroll bar; the columns leave it room.
-constexpr int kScrollBarAllowance = 14;
-
 } // namespace
 
 QTreeWidgetItem* FindTreeNode(QTreeWidgetItem* node, Item* item)
@@ -45,29 +40,6 @@ QIcon FolderIcon()
     return icon;
 }
 
-QString TimeText(const QString& time)
-{
-    static const QRegularExpression withSeconds(
-        QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"));
-    if (withSeconds.match(time).hasMatch())
-        return time.left(16);
-    return time;
-}
-
-QList<int> ColumnWidths(const QFontMetrics& metrics, int width)
-{
-    // Room for the text and the cell's margins (and the name's check box and icon).
-    const int padding = 14;
-    const int size = metrics.horizontalAdvance(QStringLiteral("1023.99 MB")) + padding;
-    const int time = metrics.horizontalAdvance(QStringLiteral("2026-12-12 21:59")) + padding;
-    // The type gives way first (its text is cut at the end), down to a short word.
-    const int minimumType = metrics.horizontalAdvance(QStringLiteral("Folder")) + padding;
-    const int type = qBound(minimumType, width - size - time - width * 2 / 5,
-                            metrics.horizontalAdvance(QStringLiteral("Document file")) + padding);
-    const int name = qMax(width / 3, width - size - time - type);
-    return {name, size, type, time};
-}
-
 SCheckBoxHeaderView* SetUpTable(QTableWidget* table)
 {
     auto* header = new SCheckBoxHeaderView(NameColumn, Qt::Horizontal, table);
@@ -82,11 +54,10 @@ SCheckBoxHeaderView* SetUpTable(QTableWidget* table)
     // The time column takes up what the others leave, so no gap shows at the right.
     header->setStretchLastSection(true);
     header->setMinimumSectionSize(kCheckBoxEdge + 24);
-    const int frame = 2 * table->frameWidth();
-    const QList<int> widths =
-        ColumnWidths(table->fontMetrics(), table->width() - frame - kScrollBarAllowance);
+    // Four equal columns to begin with, as the pictures were laid out for.
+    const int width = (table->width() - 2) / ColumnCount;
     for (int column = 0; column < ColumnCount; ++column)
-        table->setColumnWidth(column, widths.at(column));
+        table->setColumnWidth(column, width);
     QFont font = header->font();
     font.setWeight(QFont::Normal);
     header->setFont(font);

@@ -7,7 +7,6 @@
 
 #include <functional>
 
-class QFontMetrics;
 class QTableWidget;
 class QTableWidgetItem;
 class QTreeWidget;
@@ -40,16 +39,6 @@ enum Column
 constexpr int kCheckBoxEdge = 16;
 
 QIcon FolderIcon();
-
-// A time as the table shows it, to the minute ("2026-12-12 21:59"); a text
-// in another form is shown as it is.
-QString TimeText(const QString& time);
-
-// Initial column widths for a table whose rows get width pixels: the size and
-// time columns as wide as their texts, the name the rest, with the type column
-// narrowed (down to a short word) to leave the name two fifths of the width.
-// The user may resize every column.
-QList<int> ColumnWidths(const QFontMetrics& metrics, int width);
 
 // The shared settings: the table's four columns, check-box header, widths
 // from its fixed width, selection and menu policy; the tree's selection and header.

@@ -35,7 +35,7 @@ void TableFill::MakeRow(QTableWidget* table, int row, Item* item)
         row, ItemViews::TypeColumn,
         new QTableWidgetItem(item->isDir ? QStringLiteral("Folder") : Util::FileType(name)));
     table->setItem(row, ItemViews::TimeColumn,
-                   new QTableWidgetItem(ItemViews::TimeText(item->time)));
+                   new QTableWidgetItem(item->time));
 }
 
 TableFill::TableFill(QTableWidget* table, const QList<Item*>& items, int next, const RowsMade& made)

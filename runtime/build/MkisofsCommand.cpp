@@ -7,9 +7,10 @@ bool HoldsLargeFiles(ImageType type)
     return type == Udf;
 }
 
-bool HasJoliet(ImageType type)
+bool HasJoliet(ImageType)
 {
-    return type != Iso9660;
+    // "-joliet-long", given with every type, makes a Joliet tree by itself.
+    return true;
 }
 
 QString TypeName(ImageType type)
@@ -62,9 +63,8 @@ QStringList Arguments(ImageType type, const QString& output, const QString& path
     }
     // Rock Ridge also keeps links as links.
     arguments << QStringLiteral("-R");
-    // "-joliet-long" switches Joliet on by itself: the plain type goes without it.
-    if (HasJoliet(type))
-        arguments << QStringLiteral("-joliet-long");
+    // With every type; it switches a Joliet tree on by itself.
+    arguments << QStringLiteral("-joliet-long");
     // The UDF tree then holds the whole size; the ISO 9660 and Joliet records
     // cannot, which is why the other types refuse such files.
     if (type == Udf && largeFiles)

@@ -164,8 +164,11 @@ void ExtractPlacement::Run()
         m_text = text;
         return;
     }
-    m_text =
-        QStringLiteral("Extract files successfully: %1 in %2.").arg(Entries(placer.Placed()), dest);
+    // The sentence stands alone on its line; what was done follows below it.
+    m_text = QStringLiteral("Extract files successfully.\n") +
+             (placer.Placed() > 0
+                  ? QStringLiteral("%1 written to %2.").arg(Entries(placer.Placed()), dest)
+                  : QStringLiteral("Nothing new was written to %1.").arg(dest));
     if (!notes.isEmpty())
         m_text += QLatin1Char('\n') + notes.join(QLatin1Char('\n'));
 }

@@ -361,7 +361,8 @@ void TestCreateFaults::linksStayLinks_data()
     QTest::addColumn<QString>("radio");
     QTest::addColumn<bool>("joliet");
     QTest::newRow("ISO9660 Jolet") << "jolet" << true;
-    QTest::newRow("ISO9660") << "iso9600" << false;
+    // "-joliet-long" gives every type a Joliet tree, which has no links.
+    QTest::newRow("ISO9660") << "iso9600" << true;
     QTest::newRow("UDF ISO") << "udf" << true;
 }
 

@@ -1,12 +1,12 @@
 #include "ScopedMount.h"
-#include "runtime/build/CollectionEntries.h"
 #include "pages/create/CollectionView.h"
+#include "runtime/build/CollectionEntries.h"
 #include "runtime/build/MkisofsCommand.h"
-#include "runtime/build/PathList.h"
-#include "runtime/build/SourceStamps.h"
 #include "runtime/build/MkisofsOutcome.h"
 #include "runtime/build/MkisofsProgress.h"
 #include "runtime/build/OutputTarget.h"
+#include "runtime/build/PathList.h"
+#include "runtime/build/SourceStamps.h"
 #include "runtime/files/StagingArea.h"
 #include "tests/support/AsUser.h"
 
@@ -167,9 +167,8 @@ void TestCreateSteps::arguments_data()
 
     QTest::newRow("joliet") << MkisofsCommand::Joliet << false
                             << QStringList{"-joliet", "-R", "-joliet-long"} + tail;
-    // -joliet-long alone would add a Joliet tree to the plain type.
-    QTest::newRow("plain iso9660")
-        << MkisofsCommand::Iso9660 << false << QStringList{"-l", "-R"} + tail;
+    QTest::newRow("iso9660") << MkisofsCommand::Iso9660 << false
+                             << QStringList{"-l", "-R", "-joliet-long"} + tail;
     QTest::newRow("udf") << MkisofsCommand::Udf << false
                          << QStringList{"-udf", "-R", "-joliet-long"} + tail;
     QTest::newRow("udf, a file of 4 GiB")
@@ -194,7 +193,8 @@ void TestCreateSteps::linksHiddenFromJoliet_data()
     QTest::addColumn<MkisofsCommand::ImageType>("type");
     QTest::addColumn<bool>("hidden");
     QTest::newRow("joliet") << MkisofsCommand::Joliet << true;
-    QTest::newRow("plain iso9660 has no Joliet tree") << MkisofsCommand::Iso9660 << false;
+    // "-joliet-long" gives this type a Joliet tree too.
+    QTest::newRow("iso9660") << MkisofsCommand::Iso9660 << true;
     QTest::newRow("udf") << MkisofsCommand::Udf << true;
 }
 

@@ -293,8 +293,9 @@ void TestPage3::buildsEachImageType_data()
     QTest::addColumn<bool>("joliet");
     QTest::newRow("ISO9660 Jolet") << "jolet"
                                    << "Iso" << true;
+    // "-joliet-long" with every type: a Joliet tree for this one too.
     QTest::newRow("ISO9660") << "iso9600"
-                             << "Iso" << false;
+                             << "Iso" << true;
     QTest::newRow("UDF ISO") << "udf"
                              << "Udf" << true;
 }

@@ -1,5 +1,5 @@
-// The file tables of the extract and edit pages: columns the user can size,
-// names that get the room and are cut at their end, times to the minute.
+// The file tables of the extract and edit pages: four equal columns the user
+// can size, names cut at their end, times to the second.
 #include "pages/shared/ItemViews.h"
 #include "pages/shared/TableFill.h"
 #include "runtime/items/Item.h"
@@ -17,62 +17,6 @@ class TestItemTables : public QObject
     Q_OBJECT
 
 private slots:
-    void timesToTheMinute_data()
-    {
-        QTest::addColumn<QString>("listed");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("7-Zip's time") << "2026-12-12 21:59:07"
-                                      << "2026-12-12 21:59";
-        QTest::newRow("already to the minute") << "2026-12-12 21:59"
-                                               << "2026-12-12 21:59";
-        QTest::newRow("none (boot images)") << QString() << QString();
-        QTest::newRow("another form stays") << "12/12/2026 9:59 PM"
-                                            << "12/12/2026 9:59 PM";
-    }
-
-    void timesToTheMinute()
-    {
-        QFETCH(QString, listed);
-        QFETCH(QString, shown);
-        QCOMPARE(ItemViews::TimeText(listed), shown);
-    }
-
-    void columnWidths_data()
-    {
-        QTest::addColumn<int>("width");
-        QTest::newRow("extract page") << 431;
-        QTest::newRow("edit page") << 620;
-        QTest::newRow("narrow") << 260;
-    }
-
-    void columnWidths()
-    {
-        QFETCH(int, width);
-        const QFontMetrics metrics(QFont(QStringLiteral("DejaVu Sans"), 9));
-        const QList<int> widths = ItemViews::ColumnWidths(metrics, width);
-        QCOMPARE(widths.size(), int(ItemViews::ColumnCount));
-        // The name gets the room: the widest column, at least a third of the width.
-        QVERIFY(widths[ItemViews::NameColumn] >= width / 3);
-        if (width >= 431) {
-            for (const int column :
-                 {ItemViews::SizeColumn, ItemViews::TypeColumn, ItemViews::TimeColumn})
-                QVERIFY(widths[ItemViews::NameColumn] > widths[column]);
-        }
-        // Sizes and times are read whole, not cut.
-        QVERIFY(widths[ItemViews::TimeColumn] >
-                metrics.horizontalAdvance(QStringLiteral("2026-12-12 21:59")));
-        QVERIFY(widths[ItemViews::SizeColumn] >
-                metrics.horizontalAdvance(QStringLiteral("1023.99 MB")));
-        int total = 0;
-        for (const int w : widths)
-            total += w;
-        // The pages' tables need no sideways scrolling at first.
-        if (width >= 431)
-            QCOMPARE(total, width);
-        if (width >= 620)
-            QVERIFY(widths[ItemViews::NameColumn] >= width * 2 / 5);
-    }
-
     void tableColumnsAreTheUsers()
     {
         QTableWidget table;
@@ -82,8 +26,9 @@ private slots:
         for (int column = 0; column < ItemViews::ColumnCount; ++column)
             QCOMPARE(header->sectionResizeMode(column), QHeaderView::Interactive);
         QCOMPARE(table.textElideMode(), Qt::ElideRight);
-        QVERIFY(table.columnWidth(ItemViews::NameColumn) >
-                table.columnWidth(ItemViews::TypeColumn));
+        // The last one stretches to the table's edge.
+        for (int column = 0; column < ItemViews::ColumnCount; ++column)
+            QVERIFY(qAbs(table.columnWidth(column) - (431 - 2) / 4) <= 2);
 
         Item folder;
         Item child;
@@ -93,7 +38,8 @@ private slots:
         folder.children.Append(child);
         ItemViews::FillTable(&table, &folder);
         QCOMPARE(table.item(0, ItemViews::NameColumn)->toolTip(), child.path);
-        QCOMPARE(table.item(0, ItemViews::TimeColumn)->text(), QStringLiteral("2026-12-12 21:59"));
+        QCOMPARE(table.item(0, ItemViews::TimeColumn)->text(),
+                 QStringLiteral("2026-12-12 21:59:07"));
     }
 
     // A big folder's rows are made in slices with the event loop running; the
