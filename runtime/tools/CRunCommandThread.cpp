@@ -69,26 +69,23 @@ void CRunCommandThread::Start(QThread::Priority priority)
 
 void CRunCommandThread::onReadOutput()
 {
-    QIODevice* device = qobject_cast<QIODevice*>(sender());
-    if (!device)
-        device = process;
-    if (!device)
-        return;
-    noteOutput(device->bytesAvailable());
-    emitPieces(m_splitter.ReadPieces(*device));
+    if (process)
+        readChannel(process, QProcess::StandardOutput);
 }
 
 void CRunCommandThread::onReadErrorOutput()
 {
-    qDebug() << "onReadOutput is called!!";
-    auto* device = qobject_cast<QIODevice*>(sender());
-    if (!device)
-        return;
-    noteOutput(device->bytesAvailable());
-    const QStringList pieces = m_splitter.ReadPieces(*device);
-    for (const QString& piece : pieces)
-        qCDebug(lcToolOutput) << "CRunCommandThread::onReadErrorOutput" << piece;
-    emitPieces(pieces);
+    if (process)
+        readChannel(process, QProcess::StandardError);
+}
+
+void CRunCommandThread::readChannel(CProcess* tool, QProcess::ProcessChannel channel)
+{
+    tool->setReadChannel(channel);
+    noteOutput(tool->bytesAvailable());
+    LineSplitter& splitter = channel == QProcess::StandardError ? m_errorSplitter : m_splitter;
+    emitPieces(splitter.ReadPieces(*tool));
+    tool->setReadChannel(QProcess::StandardOutput);
 }
 
 void CRunCommandThread::onFinished(int)
@@ -161,10 +158,14 @@ void CRunCommandThread::run()
     m_sinceOutput.start();
     connect(this, &CRunCommandThread::terminateprocess, tool, &CProcess::OnTerminate);
     tool->setReadChannel(QProcess::StandardOutput);
-    tool->setProcessChannelMode(QProcess::MergedChannels);
+    // Each stream read apart and cut into lines of its own: merged in one pipe,
+    // a progress text on standard error lands inside a line of standard
+    // output (7-Zip's "- name" lines) and both come out garbled.
+    tool->setProcessChannelMode(QProcess::SeparateChannels);
     if (m_hasEnvironment)
         tool->setProcessEnvironment(m_environment);
     connect(tool, &QProcess::readyReadStandardOutput, this, &CRunCommandThread::onReadOutput);
+    connect(tool, &QProcess::readyReadStandardError, this, &CRunCommandThread::onReadErrorOutput);
     connect(tool, &QProcess::errorOccurred, this, &CRunCommandThread::sloterrorstart);
 
     if (!m_cancelled) {
@@ -195,18 +196,17 @@ void CRunCommandThread::run()
                 break;
             }
             // Output that no notification handed over is not left waiting for the next one.
-            if (tool->bytesAvailable() > 0) {
-                qDebug() << "CRunCommandThread: output taken by the poll";
-                noteOutput(tool->bytesAvailable());
-                emitPieces(m_splitter.ReadPieces(*tool));
-            }
+            readChannel(tool, QProcess::StandardOutput);
+            readChannel(tool, QProcess::StandardError);
             crossed = crossedBound();
             if (crossed != RunOutcome::NoBound)
                 break;
         }
         if (finished && !m_cancelled) {
-            emitPieces(m_splitter.ReadPieces(*tool));
+            readChannel(tool, QProcess::StandardOutput);
+            readChannel(tool, QProcess::StandardError);
             emitPieces(m_splitter.Finish());
+            emitPieces(m_errorSplitter.Finish());
             const bool crashed = tool->exitStatus() == QProcess::CrashExit;
             setOutcome(crashed ? RunOutcome::Crashed : RunOutcome::Exited, tool->exitCode());
             qDebug() << "CRunCommandThread finished" << program << (crashed ? "crashed" : "exited")

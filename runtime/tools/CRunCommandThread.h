@@ -15,7 +15,8 @@
 class CProcess;
 
 // Runs one external tool on a worker thread of its own and hands its output,
-// standard error merged in, to the page line by line (see LineSplitter): as
+// standard output and standard error each cut into lines of its own and then
+// passed on together, to the page line by line (see LineSplitter): as
 // standoutputline() per line, and as standoutputlines() per batch of the lines
 // one read completed, which costs one queued event for the batch instead of
 // one per line. A receiver connects to one of the two. A runner is used for
@@ -75,6 +76,8 @@ protected:
 
 private:
     void emitPieces(const QStringList& pieces);
+    // Reads what one stream holds and passes its completed lines on.
+    void readChannel(CProcess* tool, QProcess::ProcessChannel channel);
     void endProcess(CProcess* tool);
     void setOutcome(RunOutcome::Kind kind, int exitCode);
     // Counts what the tool printed, for the bounds.
@@ -100,7 +103,8 @@ private:
     std::atomic<bool> m_killNow{false};
     QThread* m_home = nullptr;
     // Only touched on the worker thread.
-    LineSplitter m_splitter;
+    LineSplitter m_splitter;      // standard output
+    LineSplitter m_errorSplitter; // standard error
     mutable QMutex m_outcomeMutex;
     RunOutcome m_outcome;
 };

@@ -8,17 +8,58 @@
 
 QStringList LineSplitter::Split(const QByteArray& text)
 {
-    const QString decoded = QString::fromLocal8Bit(text);
+    LineSplitter splitter;
+    QStringList pieces = splitter.Feed(text);
+    return pieces + splitter.Finish();
+}
+
+void LineSplitter::Emit(QStringList* pieces, const QString& piece)
+{
+    if (piece.trimmed().isEmpty())
+        return;
+    pieces->append(QString(m_extraCr, QLatin1Char('\r')) + piece);
+    m_extraCr = 0;
+}
+
+QStringList LineSplitter::Play(const QString& text)
+{
     QStringList pieces;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= decoded.size(); ++i) {
-        const bool end = i == decoded.size();
-        if (!end && decoded.at(i) != QLatin1Char('\r') && decoded.at(i) != QLatin1Char('\b'))
-            continue;
-        const QString piece = decoded.mid(start, i - start);
-        if (!piece.trimmed().isEmpty())
-            pieces.append(piece);
-        start = i + 1;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n')) {
+            Emit(&pieces, m_line + c);
+            m_line.clear();
+            m_cursor = 0;
+            m_typed = false;
+            m_afterCr = false;
+            m_extraCr = 0;
+        } else if (c == QLatin1Char('\r')) {
+            if (m_line.isEmpty() && m_afterCr)
+                ++m_extraCr;
+            else
+                Emit(&pieces, m_line);
+            m_line.clear();
+            m_cursor = 0;
+            m_typed = false;
+            m_afterCr = true;
+        } else if (c == QLatin1Char('\b')) {
+            // The text stood whole just before it is rubbed out.
+            if (m_typed) {
+                QString shown = m_line;
+                while (!shown.isEmpty() && shown.back() == QLatin1Char(' '))
+                    shown.chop(1);
+                Emit(&pieces, shown);
+            }
+            m_typed = false;
+            m_cursor = std::max<qsizetype>(0, m_cursor - 1);
+        } else {
+            if (m_cursor < m_line.size())
+                m_line[m_cursor] = c;
+            else
+                m_line.append(c);
+            ++m_cursor;
+            m_typed = true;
+            m_afterCr = false;
+        }
     }
     return pieces;
 }
@@ -35,9 +76,10 @@ QStringList LineSplitter::Feed(const QByteArray& read)
             return {};
         return Finish();
     }
+    // Cut at a character that ends a piece: never inside a character of UTF-8.
     const QByteArray complete = m_held.left(last + 1);
     m_held.remove(0, last + 1);
-    return Split(complete);
+    return Play(QString::fromLocal8Bit(complete));
 }
 
 QStringList LineSplitter::ReadPieces(QIODevice& device)
@@ -57,7 +99,15 @@ QStringList LineSplitter::ReadPieces(QIODevice& device)
 
 QStringList LineSplitter::Finish()
 {
-    const QByteArray held = m_held;
+    QStringList pieces = Play(QString::fromLocal8Bit(m_held));
     m_held.clear();
-    return Split(held);
+    // What a backspace ended was handed on then.
+    if (m_typed)
+        Emit(&pieces, m_line);
+    m_line.clear();
+    m_cursor = 0;
+    m_typed = false;
+    m_afterCr = false;
+    m_extraCr = 0;
+    return pieces;
 }

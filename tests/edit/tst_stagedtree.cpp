@@ -151,7 +151,9 @@ private slots:
         copier.AddTask(m_root + "/abs/made", QString(), CopyTask::MakeFolder);
         copier.AddTask(m_root + "/abs/secret", m_dir.filePath("out-secret"), CopyTask::Copy);
         copier.AddTask(m_root + "/dir/file", m_dir.filePath("out-link"), CopyTask::Copy);
-        QTRY_VERIFY_WITH_TIMEOUT(copier.RemainingBytes() <= 0 && copier.Failures().size() >= 6,
+        // The last task, the link's copy, has run too.
+        QTRY_VERIFY_WITH_TIMEOUT(copier.RemainingBytes() <= 0 && copier.Failures().size() >= 6 &&
+                                     QFileInfo(m_dir.filePath("out-link")).isSymLink(),
                                  10000);
         QCOMPARE(copier.Failures().size(), 6);
         QCOMPARE(QFileInfo(m_dir.filePath("out-link")).symLinkTarget(), m_victim + "/secret");

@@ -458,8 +458,8 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("listed");
         QTest::newRow("one") << QStringLiteral("d/a\rb.txt") << QStringLiteral("d\\a\rb.txt");
-        // The runner drops the empty piece between two: the rows after it stay.
-        QTest::newRow("two") << QStringLiteral("d/a\r\rb.txt") << QStringLiteral("d\\a\rb.txt");
+        // Two in a row: kept, and the rows after it stay.
+        QTest::newRow("two") << QStringLiteral("d/a\r\rb.txt") << QStringLiteral("d\\a\r\rb.txt");
         // A trailing one is a line end to the runner.
         QTest::newRow("at the end") << QStringLiteral("d/ab.txt\r") << QStringLiteral("d\\ab.txt");
         QTest::newRow("rest looks like a line start")

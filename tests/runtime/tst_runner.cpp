@@ -1,3 +1,4 @@
+#include "runtime/extract/ExtractProgress.h"
 #include "runtime/files/Log.h"
 #include "runtime/files/Paths.h"
 #include "runtime/tools/CRunCommandThread.h"
@@ -11,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -94,6 +96,26 @@ qint64 pidFrom(const QString& line)
     return line.trimmed().mid(4).toLongLong();
 }
 
+// The lines of one stream, in the order they came.
+QStringList StreamLines(const QStringList& lines, const QString& errorLines, bool errors)
+{
+    QStringList stream;
+    for (const QString& line : lines)
+        if (line.contains(errorLines) == errors)
+            stream << line;
+    return stream;
+}
+
+// Same lines, each stream in its order; or the same order where it is one stream.
+bool SameLines(const QStringList& actual, const QStringList& expected, const QString& errorLines)
+{
+    if (errorLines.isEmpty())
+        return actual == expected;
+    return actual.size() == expected.size() &&
+           StreamLines(actual, errorLines, true) == StreamLines(expected, errorLines, true) &&
+           StreamLines(actual, errorLines, false) == StreamLines(expected, errorLines, false);
+}
+
 } // namespace
 
 class TestRunner final : public QObject
@@ -157,10 +179,17 @@ void TestRunner::split_data()
         << QByteArray("  0M Scan \b\b\b\b\b\b\b\b\b\b          \b\b\b\b\b\b\b\b\b\b  0%\b\b\b\b    "
                       "\b\b\b\b  8% + big.bin\b\b\b\b\b\b\b\b\b\b\b\b\b\b              \b\b\b\b\b\b"
                       "\b\b\b\b\b\b\b\b 16% + big.bin\b\b\b\b\b\b\b\b\b\b\b\b\b\b")
-        << QStringList{"  0M Scan ", "  0%", "  8% + big.bin", " 16% + big.bin"};
+        << QStringList{"  0M Scan", "  0%", "  8% + big.bin", " 16% + big.bin"};
     QTest::newRow("CR and backspace mixed")
         << QByteArray("a\rb\b\bc\n") << QStringList{"a", "b", "c\n"};
     QTest::newRow("UTF-8 name") << QByteArray("Grüße.txt\r\n") << QStringList{"Grüße.txt"};
+    // What a terminal shows: a rewrite that backs up over part of the text
+    // keeps the part before it.
+    QTest::newRow("partly rewritten")
+        << QByteArray(" 35% 13 - d/file0460.txt\b\b\b\b\b1.txt\b\b\b\b\b")
+        << QStringList{" 35% 13 - d/file0460.txt", " 35% 13 - d/file0461.txt"};
+    QTest::newRow("two carriage returns in a name")
+        << QByteArray("a\r\rb\n") << QStringList{"a", "\rb\n"};
 }
 
 void TestRunner::split()
@@ -192,7 +221,7 @@ void TestRunner::feed_data()
                                                                                       "e\n"}
                                                        << QStringList{"Grüße\n"};
     QTest::newRow("progress pieces end at their backspaces")
-        << QList<QByteArray>{" 1% a\b\b\b\b", " 2% b"} << QStringList{" 1% a", " 2% b"};
+        << QList<QByteArray>{" 1% a\b\b\b\b\b", " 2% b"} << QStringList{" 1% a", " 2% b"};
 }
 
 void TestRunner::feed()
@@ -224,25 +253,33 @@ void TestRunner::lines_data()
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QStringList>("expected");
+    // Lines of standard error, where the tool also writes to standard output:
+    // each stream keeps its order, the two are read apart.
+    QTest::addColumn<QString>("errorLines");
 
     QTest::newRow("CR progress") << fake("cr-progress") << QStringList{}
-                                 << QStringList{"  12%", "  13%", "done"};
+                                 << QStringList{"  12%", "  13%", "done"} << QString();
     QTest::newRow("backspace progress on stderr")
         << fake("backspace-progress") << QStringList{}
-        << QStringList{" 35% 13 - f21.bin", " 36% 14 - f22.bin", "Everything is Ok\n"};
+        << QStringList{" 35% 13 - f21.bin", " 36% 14 - f22.bin", "Everything is Ok\n"}
+        << QStringLiteral("%");
     QTest::newRow("line ends and blank lines")
-        << fake("line-ends") << QStringList{} << QStringList{"first", "second\n", "third"};
+        << fake("line-ends") << QStringList{} << QStringList{"first", "second\n", "third"}
+        << QString();
     QTest::newRow("no final line end")
-        << fake("no-final-eol") << QStringList{} << QStringList{"first\n", "last"};
-    QTest::newRow("stderr interleaved") << fake("interleaved") << QStringList{}
-                                        << QStringList{"out1\n", "err1\n", "out2\n", "err2\n"};
-    QTest::newRow("3000-byte line") << fake("long-line") << QStringList{}
-                                    << QStringList{QString(3000, QLatin1Char('x')) + "\n"};
-    QTest::newRow("NUL byte") << fake("nul-byte") << QStringList{} << QStringList{"ab"};
+        << fake("no-final-eol") << QStringList{} << QStringList{"first\n", "last"} << QString();
+    QTest::newRow("stderr interleaved")
+        << fake("interleaved") << QStringList{}
+        << QStringList{"out1\n", "err1\n", "out2\n", "err2\n"} << QStringLiteral("err");
+    QTest::newRow("3000-byte line")
+        << fake("long-line") << QStringList{} << QStringList{QString(3000, QLatin1Char('x')) + "\n"}
+        << QString();
+    QTest::newRow("NUL byte") << fake("nul-byte") << QStringList{} << QStringList{"ab"}
+                              << QString();
     QTest::newRow("arguments with blanks")
         << fake("print-args") << QStringList{"a b", "", "c\"d", "-o/tmp/x y"}
-        << QStringList{"[a b]\n", "[]\n", "[c\"d]\n", "[-o/tmp/x y]\n"};
-    QTest::newRow("silence") << fake("silence") << QStringList{} << QStringList{};
+        << QStringList{"[a b]\n", "[]\n", "[c\"d]\n", "[-o/tmp/x y]\n"} << QString();
+    QTest::newRow("silence") << fake("silence") << QStringList{} << QStringList{} << QString();
 }
 
 void TestRunner::lines()
@@ -250,6 +287,8 @@ void TestRunner::lines()
     QFETCH(QString, program);
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, expected);
+
+    QFETCH(QString, errorLines);
 
     auto runner = makeRunner(program, arguments);
     Recorder recorder(runner.get());
@@ -259,9 +298,9 @@ void TestRunner::lines()
     QVERIFY(runner->wait(20000));
     QCoreApplication::processEvents();
 
-    QCOMPARE(recorder.lines, expected);
+    QVERIFY2(SameLines(recorder.lines, expected, errorLines), qPrintable(recorder.lines.join('|')));
     QCOMPARE(recorder.events, expectedEvents(int(expected.size())));
-    QCOMPARE(recorder.batchedLines, expected);
+    QCOMPARE(recorder.batchedLines, recorder.lines);
     QVERIFY(!recorder.batchAfterEnd);
     QCOMPARE(runner->Outcome().kind, RunOutcome::Exited);
     QVERIFY(runner->Outcome().Succeeded());
@@ -273,12 +312,14 @@ void TestRunner::waitForFinish()
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, expected);
 
+    QFETCH(QString, errorLines);
+
     auto runner = makeRunner(program, arguments);
     Recorder recorder(runner.get());
     runner->Start();
     runner->WaitForFinish();
     // Nothing processed in between: every line is in when the wait returns.
-    QCOMPARE(recorder.lines, expected);
+    QVERIFY2(SameLines(recorder.lines, expected, errorLines), qPrintable(recorder.lines.join('|')));
     QVERIFY(runner->Outcome().Succeeded());
     QTRY_COMPARE(recorder.finished, 1);
 }
@@ -303,7 +344,10 @@ void TestRunner::linesArriveAsWritten_data()
         << "  13%\\r" << QStringList{"  12%"} << QStringList{"  12%", "  13%"};
     QTest::newRow("backspace progress")
         << " 1% a\\b\\b\\b\\b    \\b\\b\\b\\b"
-        << " 2% b\\b\\b\\b\\b" << QStringList{" 1% a"} << QStringList{" 1% a", " 2% b"};
+        << " 2% b\\b\\b\\b\\b"
+        << QStringList{" 1% a"}
+        // As a terminal shows it: the rewrite began one place after the start.
+        << QStringList{" 1% a", "  2% b"};
 }
 
 void TestRunner::linesArriveAsWritten()
@@ -493,6 +537,9 @@ void TestRunner::logsCommandLineAndLines()
     QCOMPARE(messages.mid(command + 1, 3), (QStringList{"[a b]", "[c]", ""}));
 }
 
+// 7-Zip's "- name" lines (standard output) and its progress (standard error)
+// come whole, and every progress line names one entry as 7-Zip printed it:
+// read from one pipe, the two streams cut into each other's lines.
 void TestRunner::realSevenZipLinesCarryNoBackspaces()
 {
     const QString sevenZip = QStandardPaths::findExecutable(QStringLiteral("7zz"));
@@ -501,14 +548,21 @@ void TestRunner::realSevenZipLinesCarryNoBackspaces()
         QSKIP("7zz or genisoimage is not installed");
 
     const QString tree = m_env.Scratch() + QStringLiteral("/tree");
-    QVERIFY(QDir().mkpath(tree + QStringLiteral("/sub")));
-    for (int i = 0; i < 20; ++i) {
-        QFile file(tree + QStringLiteral("/sub/f%1.bin").arg(i));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(100000, char('a' + i)));
+    QSet<QString> names;
+    for (int folder = 0; folder < 20; ++folder) {
+        const QString sub = QStringLiteral("dir%1").arg(folder, 3, 10, QLatin1Char('0'));
+        QVERIFY(QDir().mkpath(tree + QLatin1Char('/') + sub));
+        for (int i = 0; i < 400; ++i) {
+            const QString name =
+                sub + QStringLiteral("/file%1.txt").arg(i, 4, 10, QLatin1Char('0'));
+            QFile file(tree + QLatin1Char('/') + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(2000, char('a' + i % 26)));
+            names.insert(name);
+        }
     }
     const QString iso = m_env.Scratch() + QStringLiteral("/small.iso");
-    QCOMPARE(QProcess::execute(genisoimage, {"-quiet", "-R", "-o", iso, tree}), 0);
+    QCOMPARE(QProcess::execute(genisoimage, {"-quiet", "-R", "-J", "-o", iso, tree}), 0);
 
     auto runner = makeRunner(
         sevenZip, {"x", iso, "-y", "-bb3", "-bsp2", "-o" + m_env.Scratch() + "/out dir"});
@@ -517,9 +571,22 @@ void TestRunner::realSevenZipLinesCarryNoBackspaces()
     runner->WaitForFinish();
     QVERIFY(runner->Outcome().Succeeded());
     QVERIFY(recorder.lines.contains(QStringLiteral("Everything is Ok\n")));
-    for (const QString& line : std::as_const(recorder.lines))
+    int named = 0;
+    for (const QString& line : std::as_const(recorder.lines)) {
         QVERIFY2(!line.contains(QLatin1Char('\b')), qPrintable(line));
-    QVERIFY(QFile::exists(m_env.Scratch() + "/out dir/sub/f19.bin"));
+        if (line.startsWith(QStringLiteral("- ")))
+            QVERIFY2(names.contains(line.mid(2).trimmed()) ||
+                         QDir(tree).exists(line.mid(2).trimmed()),
+                     qPrintable(line));
+        const ExtractProgress::Update update = ExtractProgress::Parse(line);
+        if (!update.valid || update.percent > 99)
+            continue;
+        const QString shown = update.text.mid(QStringLiteral("Extracting files: ").size());
+        QVERIFY2(names.contains(shown), qPrintable(line));
+        ++named;
+    }
+    QVERIFY(named > 0);
+    QVERIFY(QFile::exists(m_env.Scratch() + "/out dir/dir019/file0399.txt"));
 }
 
 // A tool that asks on its standard input (7-Zip before replacing a file) gets
