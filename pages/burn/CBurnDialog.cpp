@@ -1,16 +1,16 @@
 #include "pages/burn/CBurnDialog.h"
 
-#include "pages/burn/BurnCommand.h"
-#include "pages/burn/BurnProgress.h"
-#include "pages/burn/UsbStickWrite.h"
-#include "pages/burn/UsbWritePlan.h"
 #include "pages/shared/DriveMatcher.h"
 #include "pages/shared/DriveRows.h"
+#include "pages/shared/DriveScan.h"
+#include "pages/shared/ShowOutcome.h"
 #include "platform/IPlatform.h"
 #include "platform/Platform.h"
-#include "runtime/tools/CRunCommandThread.h"
+#include "platform/StickWriteJob.h"
+#include "runtime/disc/BurnCommand.h"
+#include "runtime/disc/DiscBurnJob.h"
+#include "runtime/stick/UsbWritePlan.h"
 #include "runtime/tools/DebugCategories.h"
-#include "runtime/tools/ToolPaths.h"
 #include "widgets/CImageButton.h"
 #include "widgets/CMyComboBox.h"
 #include "widgets/EmptyListText.h"
@@ -32,10 +32,12 @@ constexpr int kPictureOkY = 123;
 } // namespace
 
 CBurnDialog::CBurnDialog(QWidget* parent)
-    : ImageDialog(parent), m_progress(this), m_usbWrite(new UsbStickWrite(m_progress, this))
+    : ImageDialog(parent), m_progress(this), m_jobProgress(m_progress)
 {
     BuildForm();
-    connect(m_usbWrite, &UsbStickWrite::unpackOutput, this, &CBurnDialog::onUSBBurnOutput);
+    m_scan = std::make_unique<DriveScan>(m_dvdlist);
+    connect(m_scan.get(), &DriveScan::line, this, &CBurnDialog::onLineOutput);
+    connect(&m_progress, &CProgressDialog::SigCancel, this, &CBurnDialog::onStop);
 
     connect(m_browser, qOverload<>(&CImageButton::clicked), this, &CBurnDialog::onBrowser);
     connect(m_back, qOverload<>(&CImageButton::clicked), this, &CBurnDialog::onBack);
@@ -51,10 +53,17 @@ CBurnDialog::CBurnDialog(QWidget* parent)
         connect(parent, SIGNAL(sigdrivechange()), this, SLOT(InitializeUSBAndDVDComboBox()));
 }
 
-CBurnDialog::~CBurnDialog()
+// A write or scan still running when the program ends is stopped with it.
+CBurnDialog::~CBurnDialog() = default;
+
+bool CBurnDialog::Writing() const
 {
-    // A burn still running when the program ends is stopped with it.
-    delete m_runner;
+    return (m_discBurn && m_discBurn->IsRunning()) || (m_usbWrite && m_usbWrite->IsRunning());
+}
+
+bool CBurnDialog::Scanning() const
+{
+    return m_scan->Scanning();
 }
 
 void CBurnDialog::BuildForm()
@@ -173,45 +182,19 @@ void CBurnDialog::InitializeUSBAndDVDComboBox(int type)
             rows << DriveRows::Row{drive, QString()};
         DriveRows::Replace(m_usblist, rows, m_usblist->currentText());
     }
-    if (type != 0 && type != 1)
-        return;
-    // A change that comes while the scan runs (its wait keeps events flowing)
-    // is answered by one more scan after it, never by a second list beside it.
-    if (m_scanning) {
-        m_rescan = true;
-        return;
-    }
-    m_scanning = true;
-    do {
-        m_rescan = false;
-        m_scanRows.clear();
-        auto* runner = new CRunCommandThread;
-        connect(runner, &CRunCommandThread::standoutputline, this, &CBurnDialog::onLineOutput);
-        runner->SetCommand(ToolPaths::Resolve(ToolPaths::Cdrecord), BurnCommand::ScanArguments());
-        runner->Start(QThread::InheritPriority);
-        runner->WaitForFinish();
-        delete runner;
-        // The row chosen now, also one chosen during the scan, stays chosen.
-        DriveRows::Replace(m_dvdlist, m_scanRows, m_dvdlist->currentText());
-    } while (m_rescan);
-    m_scanning = false;
+    if (type == 0 || type == 1)
+        m_scan->Refresh();
 }
 
 void CBurnDialog::onLineOutput(const QString& line)
 {
-    if (!m_scanning) {
-        DriveRows::AddScanLine(m_dvdlist, line, m_dvdlist->currentText());
-        return;
-    }
-    DriveRows::Row row;
-    if (DriveRows::RowOf(line, &row))
-        m_scanRows << row;
+    m_scan->TakeLine(line);
 }
 
 void CBurnDialog::onBurn()
 {
     // One write at a time: a second one would fight the first for the drive or stick.
-    if (m_runner || m_usbWrite->IsRunning()) {
+    if (Writing()) {
         m_progress.show();
         return;
     }
@@ -240,52 +223,42 @@ void CBurnDialog::BurnDisc(const QString& image)
                         : QStringLiteral("Please select the CD/DVD burner to write to."));
         return;
     }
-    m_progress.show();
-    m_progress.DisableCancel();
-    m_progress.SetRange(0, 100);
-    m_progress.SetValue(0);
-    m_progress.SetText(QStringLiteral("Burning the disc..."));
-
-    const QString address = m_dvdlist->currentData().toString();
-    m_burnErrors = DiscToolErrors(DiscToolErrors::Burn);
-    m_runner = new CRunCommandThread;
-    connect(m_runner, &CRunCommandThread::sigfinished, this, &CBurnDialog::onDVDBurnFinished);
-    connect(m_runner, &CRunCommandThread::standoutputline, this, &CBurnDialog::onDVDBurnOutput);
-    m_runner->SetCommand(ToolPaths::Resolve(ToolPaths::Cdrecord),
-                         BurnCommand::DiscBurnArguments(address, image));
-    m_runner->Start(QThread::InheritPriority);
+    m_discBurn = std::make_unique<DiscBurnJob>(m_dvdlist->currentData().toString(), image);
+    connect(m_discBurn.get(), &DiscBurnJob::line, this, &CBurnDialog::onDVDBurnOutput);
+    // The dialog goes before the message comes.
+    m_jobProgress.Bind(m_discBurn.get());
+    connect(m_discBurn.get(), &Job::finished, this, &CBurnDialog::onDVDBurnFinished);
+    m_discBurn->Start();
 }
 
 void CBurnDialog::onDVDBurnOutput(const QString& line)
 {
     qCDebug(lcToolOutput) << "CBurnDialog::onDVDBurnOutput" << line;
-    m_burnErrors.Feed(line);
-    const int percent = BurnProgress::Percent(line);
-    if (percent >= 0)
-        m_progress.SetValue(percent);
 }
 
 void CBurnDialog::onDVDBurnFinished()
 {
-    auto* runner = qobject_cast<CRunCommandThread*>(sender());
-    RunOutcome outcome;
-    if (runner) {
-        outcome = runner->Outcome();
-        runner->deleteLater();
-        if (runner == m_runner)
-            m_runner = nullptr;
-    }
-    m_progress.hide();
-    const QString failure = m_burnErrors.FailureText(outcome);
-    ShowMessage(failure.isEmpty() ? QStringLiteral("Burning disc successfully.") : failure);
+    ShowOutcome(m_discBurn->Outcome());
 }
 
 void CBurnDialog::onUSBBurnOutput(const QString& line)
 {
     qCDebug(lcToolOutput) << "CBurnDialog::onUSBBurnOutput" << line;
-    const int percent = BurnProgress::UnpackPercent(line);
-    if (percent >= 0)
-        m_progress.SetValue(percent);
+}
+
+void CBurnDialog::onStop()
+{
+    if (!m_usbWrite || !m_usbWrite->IsRunning())
+        return;
+    m_usbWrite->Stop();
+    // The step that runs still ends and the stick is unmounted meanwhile: said.
+    if (m_usbWrite->IsRunning())
+        m_progress.show();
+}
+
+void CBurnDialog::OnUsbWriteFinished()
+{
+    ShowOutcome(m_usbWrite->Outcome());
 }
 
 void CBurnDialog::WriteUsb(const QString& image)
@@ -306,12 +279,17 @@ void CBurnDialog::WriteUsb(const QString& image)
         ShowPictureNotice(QStringLiteral(":/nwu/insufficient_space"), kPictureOkY);
         return;
     }
-    UsbStickWrite::Choice choice;
+    StickWriteJob::Choice choice;
     choice.node = node;
     choice.image = image;
     choice.fileSystem =
         UsbWritePlan::EffectiveFileSystem(scheme, m_sysfilelist->currentText().trimmed(), capacity);
     choice.label = m_volumelab->text().trimmed();
     choice.mbr = UsbWritePlan::IsMbr(scheme);
-    m_usbWrite->Run(choice);
+    m_usbWrite = std::make_unique<StickWriteJob>(Platform::Current(), choice);
+    m_usbWrite->SetQuestions(&m_questions);
+    connect(m_usbWrite.get(), &StickWriteJob::line, this, &CBurnDialog::onUSBBurnOutput);
+    m_jobProgress.Bind(m_usbWrite.get());
+    connect(m_usbWrite.get(), &Job::finished, this, &CBurnDialog::OnUsbWriteFinished);
+    m_usbWrite->Start();
 }

@@ -1,24 +1,28 @@
 #pragma once
 
-#include "pages/shared/DiscToolErrors.h"
-#include "pages/shared/DriveRows.h"
+#include "pages/shared/JobProgress.h"
+#include "pages/shared/PromptedQuestions.h"
 #include "platform/ScsiTypes.h"
 #include "widgets/CProgressDialog.h"
 #include "widgets/ImageDialog.h"
 
-#include <QList>
 #include <QString>
+
+#include <memory>
 
 class CImageButton;
 class CMyComboBox;
-class CRunCommandThread;
-class UsbStickWrite;
+class DiscBurnJob;
+class DriveScan;
+class StickWriteJob;
 class QComboBox;
 class QLineEdit;
 class QRadioButton;
 
 // The burn page: writes an ISO image to a disc in an optical drive, or (USB
-// mode) to a USB stick. Its drive lists follow the machine's drives.
+// mode) to a USB stick. Its drive lists follow the machine's drives. The page
+// asks what it must before a write starts; the write itself is a job (a
+// DiscBurnJob or a StickWriteJob) shown in the page's progress dialog.
 class CBurnDialog final : public ImageDialog
 {
     Q_OBJECT
@@ -34,6 +38,10 @@ public:
                           int dataLength, ScsiDirection direction);
 
     CProgressDialog& Progress() { return m_progress; }
+    // A disc burn or a stick write runs.
+    bool Writing() const;
+    // The optical drive scan runs.
+    bool Scanning() const;
 
 public slots:
     void onBrowser();
@@ -49,6 +57,11 @@ public slots:
     void onDVDBurnFinished();
     void onDVDBurnOutput(const QString& line);
     void onUSBBurnOutput(const QString& line);
+    // The progress dialog's Stop: a stick write stops (a disc burn cannot).
+    void onStop();
+
+private slots:
+    void OnUsbWriteFinished();
 
 private:
     void BuildForm();
@@ -68,11 +81,10 @@ private:
     CImageButton* m_burn = nullptr;
 
     CProgressDialog m_progress;
-    CRunCommandThread* m_runner = nullptr;
-    UsbStickWrite* m_usbWrite;
-    // The optical drive scan that runs and what it found so far.
-    bool m_scanning = false;
-    bool m_rescan = false;
-    QList<DriveRows::Row> m_scanRows;
-    DiscToolErrors m_burnErrors{DiscToolErrors::Burn};
+    JobProgress m_jobProgress;
+    PromptedQuestions m_questions;
+    std::unique_ptr<DriveScan> m_scan;
+    // The last write of each kind; one of them runs at a time.
+    std::unique_ptr<DiscBurnJob> m_discBurn;
+    std::unique_ptr<StickWriteJob> m_usbWrite;
 };

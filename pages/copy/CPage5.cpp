@@ -1,12 +1,10 @@
 #include "pages/copy/CPage5.h"
 
-#include "pages/burn/BurnCommand.h"
-#include "pages/copy/CopyCommand.h"
-#include "pages/copy/ReadcdProgress.h"
-#include "pages/shared/DriveRows.h"
-#include "runtime/tools/CRunCommandThread.h"
-#include "runtime/tools/DebugCategories.h"
-#include "runtime/tools/ToolPaths.h"
+#include "pages/shared/DriveScan.h"
+#include "pages/shared/ShowOutcome.h"
+#include "runtime/disc/CopyCommand.h"
+#include "runtime/disc/DiscReadJob.h"
+#include "runtime/disc/DriveCommandJob.h"
 #include "widgets/CImageButton.h"
 #include "widgets/EmptyListText.h"
 #include "widgets/FileDialogs.h"
@@ -14,13 +12,15 @@
 #include "widgets/Messages.h"
 
 #include <QComboBox>
-#include <QDebug>
-#include <QFileInfo>
 #include <QLineEdit>
 
-CPage5::CPage5(QWidget* parent) : ImageDialog(parent), m_progress(this)
+#include <algorithm>
+
+CPage5::CPage5(QWidget* parent) : ImageDialog(parent), m_progress(this), m_jobProgress(m_progress)
 {
     BuildForm();
+    m_scan = std::make_unique<DriveScan>(m_dvdlist);
+    connect(m_scan.get(), &DriveScan::line, this, &CPage5::onLineOutput);
 
     connect(m_browser, qOverload<>(&CImageButton::clicked), this, &CPage5::OnBrowser);
     connect(m_back, qOverload<>(&CImageButton::clicked), this, &QWidget::close);
@@ -33,14 +33,9 @@ CPage5::CPage5(QWidget* parent) : ImageDialog(parent), m_progress(this)
     InitializeDVDComboBox();
 }
 
-CPage5::~CPage5()
-{
-    if (m_runner)
-        EndRead();
-    // Scans and ejects still running are stopped with the page.
-    for (const QPointer<CRunCommandThread>& runner : std::as_const(m_detached))
-        delete runner.data();
-}
+// A read still running ends with the page and removes what it wrote; scans
+// and ejects still running are stopped with it.
+CPage5::~CPage5() = default;
 
 void CPage5::BuildForm()
 {
@@ -60,53 +55,19 @@ void CPage5::BuildForm()
     m_start = MakeButton(this, "start", QStringLiteral(":/nwu/start"), 546, 417);
 }
 
-CRunCommandThread* CPage5::StartDetached(const QString& program, const QStringList& arguments)
+bool CPage5::Scanning() const
 {
-    auto* runner = new CRunCommandThread;
-    connect(runner, &CRunCommandThread::sigfinished, this, [runner] { runner->deleteLater(); });
-    runner->SetCommand(program, arguments);
-    m_detached.removeAll(nullptr);
-    m_detached.append(runner);
-    return runner;
+    return m_scan->Scanning();
 }
 
 void CPage5::InitializeDVDComboBox()
 {
-    // One scan at a time: a change while it runs is answered by one more scan
-    // after it, never by a second list beside it.
-    if (m_scanner) {
-        m_rescan = true;
-        return;
-    }
-    m_rescan = false;
-    m_scanRows.clear();
-    CRunCommandThread* runner =
-        StartDetached(ToolPaths::Resolve(ToolPaths::Cdrecord), BurnCommand::ScanArguments());
-    m_scanner = runner;
-    connect(runner, &CRunCommandThread::standoutputline, this, &CPage5::onLineOutput);
-    connect(runner, &CRunCommandThread::sigfinished, this, &CPage5::OnScanFinished);
-    runner->Start(QThread::InheritPriority);
+    m_scan->Refresh();
 }
 
 void CPage5::onLineOutput(const QString& line)
 {
-    if (!m_scanner) {
-        DriveRows::AddScanLine(m_dvdlist, line, m_dvdlist->currentText());
-        return;
-    }
-    DriveRows::Row row;
-    if (DriveRows::RowOf(line, &row))
-        m_scanRows << row;
-}
-
-void CPage5::OnScanFinished()
-{
-    m_scanner = nullptr;
-    // The row chosen now, also one chosen during the scan, stays chosen.
-    DriveRows::Replace(m_dvdlist, m_scanRows, m_dvdlist->currentText());
-    m_scanRows.clear();
-    if (m_rescan)
-        InitializeDVDComboBox();
+    m_scan->TakeLine(line);
 }
 
 void CPage5::OnBrowser()
@@ -122,9 +83,14 @@ void CPage5::OnEject()
                         : QStringLiteral("Please select the drive whose disc to eject."));
         return;
     }
-    StartDetached(ToolPaths::Resolve(ToolPaths::Cdrecord),
-                  CopyCommand::EjectArguments(m_dvdlist->currentData().toString()))
-        ->Start(QThread::InheritPriority);
+    m_ejects.erase(std::remove_if(m_ejects.begin(), m_ejects.end(),
+                                  [](const std::unique_ptr<DriveCommandJob>& eject) {
+                                      return !eject->IsRunning();
+                                  }),
+                   m_ejects.end());
+    m_ejects.push_back(std::make_unique<DriveCommandJob>(
+        CopyCommand::EjectArguments(m_dvdlist->currentData().toString())));
+    m_ejects.back()->Start();
 }
 
 void CPage5::OnStart()
@@ -139,95 +105,35 @@ void CPage5::OnStart()
         ShowMessage(QStringLiteral("Please select the iso file to save."));
         return;
     }
-    const QString address = m_dvdlist->currentData().toString();
-    if (m_runner)
-        EndRead();
+    // A read still running (its dialog closed) ends without a word and its
+    // partial file goes before the new one starts.
+    NewRead(m_dvdlist->currentData().toString(), file);
+    m_read->Start();
+}
 
-    m_runner = new CRunCommandThread;
-    m_runner->SetCommand(ToolPaths::Resolve(ToolPaths::Readcd),
-                         CopyCommand::ReadArguments(address, file));
-    connect(m_runner, &CRunCommandThread::standoutputline, this, &CPage5::OnReadLineOutput);
-    connect(m_runner, &CRunCommandThread::sigfinished, this, &CPage5::OnReadFinished);
-    m_endSeen = false;
-    m_endSectors = 0;
-    m_sectorSize = kDefaultSectorSize;
-    m_readErrors = DiscToolErrors(DiscToolErrors::Read, file);
-    m_output.Arm(file);
-    m_runner->Start(QThread::InheritPriority);
-
-    // Busy until the read tells how many sectors it reads.
-    m_progress.SetRange(0, 0);
-    m_progress.SetValue(0);
-    m_progress.SetText(QStringLiteral("Start reading..."));
-    m_progress.show();
-    m_progress.DisableCancel();
+void CPage5::NewRead(const QString& address, const QString& file)
+{
+    m_read.reset();
+    m_read = std::make_unique<DiscReadJob>(address, file);
+    // The dialog goes before the message comes.
+    m_jobProgress.Bind(m_read.get());
+    connect(m_read.get(), &Job::finished, this, &CPage5::OnReadFinished);
 }
 
 void CPage5::OnReadLineOutput(const QString& line)
 {
-    QString text = line;
-    int end = 0;
-    QString rest;
-    ReadcdProgress::ParseSectorSize(line, &m_sectorSize);
-    if (!m_endSeen && ReadcdProgress::ParseEnd(line, &end, &rest)) {
-        m_endSeen = true;
-        m_endSectors = end;
-        text = rest;
-        m_progress.SetRange(0, end);
-        m_progress.SetText(QStringLiteral("Reading Disc..."));
-        m_progress.SetValue(0);
-    }
-    int address = 0;
-    if (ReadcdProgress::ParseAddress(text, &address)) {
-        m_progress.SetValue(address);
-        if (m_endSeen && m_progress.IsComplete())
-            m_progress.SetText(QStringLiteral("Reading is completed,please wait a few seconds..."));
-    }
-    qCDebug(lcToolOutput) << "CPage5::OnReadLineOutput" << line;
-    m_readErrors.Feed(line);
+    if (!m_read)
+        NewRead(QString(), QString());
+    m_read->TakeLine(line);
 }
 
 void CPage5::OnReadFinished()
 {
-    m_progress.hide();
-    auto* runner = qobject_cast<CRunCommandThread*>(sender());
-    RunOutcome outcome;
-    if (runner) {
-        outcome = runner->Outcome();
-        runner->deleteLater();
-        if (runner == m_runner)
-            m_runner = nullptr;
-    }
-    const QString file = m_output.Path();
-    QString failure = m_readErrors.FailureText(outcome);
-    // An exit code of 0 is no proof: the file must hold what the disc has.
-    if (failure.isEmpty()) {
-        const QString shortfall = ReadOutputFile::Shortfall(file, m_endSectors, m_sectorSize);
-        if (!shortfall.isNull())
-            failure = QStringLiteral("Copying the disc failed: ") + shortfall;
-    }
-    if (failure.isEmpty()) {
-        m_output.Disarm();
-        ShowFolderMessage(QStringLiteral("Copy CD/DVD successfully!"),
-                          QFileInfo(file).absolutePath());
-        return;
-    }
-    if (m_output.RemoveIfWritten())
-        failure += QStringLiteral(" The incomplete ISO file was removed.");
-    ShowMessage(failure);
+    ShowOutcome(m_read->Outcome());
 }
 
 void CPage5::StopCreate()
 {
-    if (m_runner)
-        EndRead();
-}
-
-void CPage5::EndRead()
-{
-    m_runner->terminate();
-    // Deleting waits for the tool to end, so its file can go safely.
-    delete m_runner;
-    m_runner = nullptr;
-    m_output.RemoveIfWritten();
+    if (m_read)
+        m_read->Stop();
 }

@@ -1,22 +1,23 @@
 #pragma once
 
-#include "pages/copy/ReadOutputFile.h"
-#include "pages/shared/DiscToolErrors.h"
-#include "pages/shared/DriveRows.h"
+#include "pages/shared/JobProgress.h"
 #include "widgets/CProgressDialog.h"
 #include "widgets/ImageDialog.h"
 
-#include <QList>
-#include <QPointer>
 #include <QString>
 
+#include <memory>
+#include <vector>
+
 class CImageButton;
-class CRunCommandThread;
+class DiscReadJob;
+class DriveCommandJob;
+class DriveScan;
 class QComboBox;
 class QLineEdit;
 
-// The copy page: reads the disc in an optical drive into an ISO file, and
-// ejects the disc.
+// The copy page: reads the disc in an optical drive into an ISO file (a
+// DiscReadJob shown in the page's progress dialog), and ejects the disc.
 class CPage5 final : public ImageDialog
 {
     Q_OBJECT
@@ -26,7 +27,7 @@ public:
 
     CProgressDialog& Progress() { return m_progress; }
     // A drive scan runs.
-    bool Scanning() const { return !m_scanner.isNull(); }
+    bool Scanning() const;
 
 public slots:
     void OnBrowser();
@@ -34,19 +35,17 @@ public slots:
     void OnEject();
     void InitializeDVDComboBox();
     void onLineOutput(const QString& line);
+    // A line of readom's, as the read takes it; without a read one is set up
+    // to take it, its progress shown.
     void OnReadLineOutput(const QString& line);
     void OnReadFinished();
+    // Ends the running read; what it wrote is removed and nothing is said.
     void StopCreate();
-
-private slots:
-    void OnScanFinished();
 
 private:
     void BuildForm();
-    // Runs a tool the page does not wait for; the runner goes when its run ends.
-    CRunCommandThread* StartDetached(const QString& program, const QStringList& arguments);
-    // Stops the running read and removes what it wrote.
-    void EndRead();
+    // A read of the chosen drive into file, bound to the progress dialog.
+    void NewRead(const QString& address, const QString& file);
 
     QComboBox* m_dvdlist = nullptr;
     CImageButton* m_eject = nullptr;
@@ -57,18 +56,9 @@ private:
     CImageButton* m_start = nullptr;
 
     CProgressDialog m_progress;
-    CRunCommandThread* m_runner = nullptr;
-
-    // Per page, so that reads on two pages do not take each other's end line.
-    bool m_endSeen = false;
-    static constexpr int kDefaultSectorSize = 2048;
-    int m_endSectors = 0;
-    int m_sectorSize = kDefaultSectorSize;
-    DiscToolErrors m_readErrors{DiscToolErrors::Read};
-    ReadOutputFile m_output;
-    QList<QPointer<CRunCommandThread>> m_detached;
-    // The drive scan that runs and what it found so far.
-    QPointer<CRunCommandThread> m_scanner;
-    bool m_rescan = false;
-    QList<DriveRows::Row> m_scanRows;
+    JobProgress m_jobProgress;
+    std::unique_ptr<DriveScan> m_scan;
+    // Ejects still running; those that ended go at the next eject.
+    std::vector<std::unique_ptr<DriveCommandJob>> m_ejects;
+    std::unique_ptr<DiscReadJob> m_read;
 };

@@ -18,6 +18,11 @@ Job::Job(QObject* parent) : QObject(parent) {}
 
 Job::~Job()
 {
+    EndNow();
+}
+
+void Job::EndNow()
+{
     m_stop = true;
     // A step aside may still use the job: it reads the stop and ends soon.
     for (QThread* thread : std::as_const(m_asides)) {
@@ -25,7 +30,10 @@ Job::~Job()
         thread->wait();
         delete thread;
     }
+    m_asides.clear();
     // The runners' destructors end their tools without grace.
+    m_runner.reset();
+    m_retired.Clear();
 }
 
 void Job::Start()

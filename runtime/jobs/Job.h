@@ -118,6 +118,11 @@ protected:
     // off meanwhile) always goes on to then.
     void RunAside(std::function<void()> work, std::function<void()> then, bool stoppable = true);
 
+    // For the destructor of a derived job: ends the tool and every step aside
+    // (its cleaning too) and waits for them, so that none of them still uses
+    // the derived job's members once its destructor goes on. Reports nothing.
+    void EndNow();
+
 private:
     void Finish(JobOutcome::Kind kind, const QString& text, const QString& folder);
     void EndIfStoppedAndIdle();

@@ -84,6 +84,12 @@ template <typename T> T* Child(QWidget& page, const char* name)
     return child;
 }
 
+// The optical drive scan runs while the page is shown; its rows come at its end.
+bool Scanned(const CBurnDialog& page)
+{
+    return QTest::qWaitFor([&page] { return !page.Scanning(); }, 20000);
+}
+
 QStringList Rows(QComboBox* list)
 {
     QStringList rows;
@@ -103,6 +109,7 @@ private slots:
     {
         World world;
         CBurnDialog page;
+        QVERIFY(Scanned(page));
         QCOMPARE(page.windowTitle(), QStringLiteral("Dialog"));
         QVERIFY(Child<QRadioButton>(page, "rdvd")->isChecked());
         QVERIFY(!Child<QRadioButton>(page, "rusb")->isChecked());
@@ -222,6 +229,7 @@ private slots:
         World world;
         DriveParent home;
         CBurnDialog page(&home);
+        QVERIFY(Scanned(page));
         auto* dvd = Child<CMyComboBox>(page, "dvdlist");
         auto* usb = Child<CMyComboBox>(page, "usblist");
         dvd->setCurrentIndex(1);
@@ -230,6 +238,7 @@ private slots:
         // A stick comes: its row is added, the choices stay.
         world.machine.AddRemovableDrive(QStringLiteral("/dev/sdd1"), 4ull << 30);
         emit home.sigdrivechange();
+        QVERIFY(Scanned(page));
         QCOMPARE(Rows(usb), (QStringList{"/dev/sdb1", "/dev/sdc", "/dev/sdd1"}));
         QCOMPARE(usb->currentText(), QStringLiteral("/dev/sdc"));
         QCOMPARE(dvd->currentText(), kSr1);
@@ -237,6 +246,7 @@ private slots:
 
         // A mode change refreshes too and keeps them.
         Child<QRadioButton>(page, "rusb")->click();
+        QVERIFY(Scanned(page));
         QCOMPARE(usb->currentText(), QStringLiteral("/dev/sdc"));
         QCOMPARE(dvd->currentText(), kSr1);
 
@@ -244,15 +254,16 @@ private slots:
         world.machine.RemoveDrive(QStringLiteral("/dev/sr1"));
         world.machine.RemoveDrive(QStringLiteral("/dev/sdc"));
         emit home.sigdrivechange();
+        QVERIFY(Scanned(page));
         QCOMPARE(Rows(dvd), QStringList{kSr0});
         QCOMPARE(dvd->currentText(), kSr0);
         QCOMPARE(usb->currentText(), QStringLiteral("/dev/sdb1"));
         QVERIFY(world.user.Questions().isEmpty());
     }
 
-    // A change that comes while a scan runs (its wait keeps events flowing) is
-    // answered by one scan after it: no row twice, the drive chosen meanwhile
-    // stays chosen, a drive plugged in appears.
+    // A change that comes while a scan runs is answered by one scan after it:
+    // no row twice, the drive chosen meanwhile stays chosen, a drive plugged
+    // in appears.
     void changesDuringAScan()
     {
         World world;
@@ -260,6 +271,7 @@ private slots:
         qputenv("ORVANE_FAKE_SCANS", QFile::encodeName(scans));
         DriveParent home;
         CBurnDialog page(&home);
+        QVERIFY(Scanned(page));
         auto* dvd = Child<CMyComboBox>(page, "dvdlist");
         const auto count = [&scans] {
             QFile file(scans);
@@ -283,6 +295,7 @@ private slots:
             dvd->setCurrentIndex(1);
         });
         emit home.sigdrivechange();
+        QVERIFY(Scanned(page));
         qunsetenv("ORVANE_FAKE_SCANS");
         qunsetenv("ORVANE_FAKE_SCANBUS");
         qunsetenv("ORVANE_FAKE_SCAN_DELAY");
@@ -296,11 +309,14 @@ private slots:
         World world;
         DriveParent home;
         CBurnDialog first(&home);
+        QVERIFY(Scanned(first));
         Child<CMyComboBox>(first, "dvdlist")->setCurrentIndex(1);
         emit home.sigdrivechange();
         CBurnDialog second(&home);
+        QVERIFY(Scanned(first) && Scanned(second));
         QCOMPARE(Child<CMyComboBox>(second, "dvdlist")->currentText(), kSr0);
         emit home.sigdrivechange();
+        QVERIFY(Scanned(first) && Scanned(second));
         QCOMPARE(Child<CMyComboBox>(first, "dvdlist")->currentText(), kSr1);
         QCOMPARE(Child<CMyComboBox>(second, "dvdlist")->currentText(), kSr0);
     }
@@ -335,6 +351,7 @@ private slots:
         World world;
         CBurnDialog page;
         page.show();
+        QVERIFY(Scanned(page));
         Child<QLineEdit>(page, "isofile")->setText(world.image);
         QString progressAtEnd;
         bool progressShownAtEnd = true;
@@ -356,6 +373,7 @@ private slots:
         World world;
         CBurnDialog page;
         page.show();
+        QVERIFY(Scanned(page));
         Child<QLineEdit>(page, "isofile")->setText(QStringLiteral("  ") + world.image);
         Child<CMyComboBox>(page, "dvdlist")->setCurrentIndex(1);
         page.onBurn();
@@ -385,6 +403,7 @@ private slots:
         World world;
         CBurnDialog page;
         page.show();
+        QVERIFY(Scanned(page));
         ToolPaths::SetOverride(ToolPaths::Cdrecord, wodim);
         Child<QLineEdit>(page, "isofile")->setText(world.image);
         page.onBurn();
@@ -430,6 +449,7 @@ private slots:
         world.machine.ClearDrives();
         CBurnDialog page;
         page.show();
+        QVERIFY(Scanned(page));
         QCOMPARE(Child<CMyComboBox>(page, "dvdlist")->count(), 0);
         Child<QLineEdit>(page, "isofile")->setText(world.image);
         QFile::remove(world.argsFile);

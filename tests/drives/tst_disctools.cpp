@@ -1,9 +1,9 @@
-#include "pages/burn/BurnCommand.h"
-#include "pages/burn/BurnProgress.h"
-#include "pages/copy/CopyCommand.h"
-#include "pages/copy/ReadOutputFile.h"
-#include "pages/copy/ReadcdProgress.h"
-#include "pages/shared/DiscToolErrors.h"
+#include "runtime/disc/BurnCommand.h"
+#include "runtime/disc/BurnProgress.h"
+#include "runtime/disc/CopyCommand.h"
+#include "runtime/disc/DiscToolErrors.h"
+#include "runtime/disc/ReadOutputFile.h"
+#include "runtime/disc/ReadcdProgress.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDateTime>

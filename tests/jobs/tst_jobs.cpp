@@ -113,6 +113,60 @@ qint64 PidOf(const QStringList& lines)
     return lines.isEmpty() ? 0 : lines.first().mid(4).toLongLong();
 }
 
+// What a derived job found as its destructor went on after EndNow().
+struct Remains
+{
+    std::atomic<bool> asideRunning{false};
+    qint64 pid = 0;
+    bool asideRanAfter = true;
+    bool toolLivedAfter = true;
+};
+
+// A job whose steps use its own members until they are told to stop.
+class EndingJob final : public Job
+{
+public:
+    EndingJob(Remains& remains, const QString& program) : m_remains(remains), m_program(program) {}
+    ~EndingJob() override
+    {
+        EndNow();
+        m_remains.asideRanAfter = m_remains.asideRunning.load();
+        m_remains.toolLivedAfter = !processGone(m_remains.pid);
+    }
+
+protected:
+    void Run() override
+    {
+        if (!m_program.isEmpty()) {
+            Tool tool;
+            tool.program = m_program;
+            RunTool(tool,
+                    [this](const QString& line) {
+                        if (m_remains.pid == 0)
+                            m_remains.pid = line.mid(4).toLongLong();
+                    },
+                    {});
+            return;
+        }
+        RunAside(
+            [this] {
+                m_remains.asideRunning = true;
+                while (!IsStopping())
+                    QThread::msleep(10);
+                // Still busy a while after the request, with the job's members.
+                QThread::msleep(300);
+                m_seen = QStringLiteral("ended");
+                m_remains.asideRunning = false;
+            },
+            {});
+    }
+
+private:
+    Remains& m_remains;
+    QString m_program;
+    QString m_seen;
+};
+
 } // namespace
 
 class TestJobs final : public QObject
@@ -235,6 +289,30 @@ private slots:
         const qint64 pid = PidOf(job->lines);
         job.reset();
         QTRY_VERIFY_WITH_TIMEOUT(processGone(pid), 5000);
+    }
+
+    // A derived job's destructor that calls EndNow() goes on only once its
+    // step aside and its tool (one that ignores SIGTERM too) have ended.
+    void endNowInADestructor_data()
+    {
+        QTest::addColumn<QString>("program"); // empty: a step aside
+        QTest::newRow("step aside") << QString();
+        QTest::newRow("tool") << fake("stubborn");
+    }
+    void endNowInADestructor()
+    {
+        QFETCH(QString, program);
+        Remains remains;
+        auto job = std::make_unique<EndingJob>(remains, program);
+        job->Start();
+        if (program.isEmpty())
+            QTRY_VERIFY_WITH_TIMEOUT(remains.asideRunning.load(), 5000);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(remains.pid > 0, 20000);
+        job.reset();
+        QVERIFY(!remains.asideRanAfter);
+        if (!program.isEmpty())
+            QVERIFY(!remains.toolLivedAfter);
     }
 };
 

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTest>
 
 #include <cstdio>
 
@@ -69,6 +70,9 @@ int WritePart(const QStringList& arguments)
         fs->setCurrentText(fileSystem);
     page.findChild<QLineEdit*>(QStringLiteral("volumelab"))->setText(QStringLiteral("ORVANE"));
     page.onBurn();
+    // The write runs while events flow; the parent's timeout bounds it.
+    while (page.Writing())
+        QTest::qWait(50);
     for (const QString& line : user.Log())
         Print(QStringLiteral("log"), line);
     Print(QStringLiteral("stood-in"),

@@ -1,7 +1,7 @@
 #include "pages/burn/CBurnDialog.h"
-#include "pages/burn/StickCheck.h"
-#include "pages/burn/UsbStickWrite.h"
-#include "pages/burn/UsbWritePlan.h"
+#include "platform/StickCheck.h"
+#include "platform/StickWriteJob.h"
+#include "runtime/stick/UsbWritePlan.h"
 #include "runtime/tools/ToolPaths.h"
 #include "tests/support/BootFixtures.h"
 #include "tests/support/Clicks.h"
@@ -83,14 +83,22 @@ void UnpackAs(const QString& mode)
                            QStringLiteral(ORVANE_TEST_DIR "/usb/fake7z-unpack.sh"));
 }
 
+// Presses burn and waits for the write to end: it runs while the window's
+// events flow.
+bool Burned(CBurnDialog& page)
+{
+    page.onBurn();
+    return QTest::qWaitFor([&page] { return !page.Writing(); }, 120000);
+}
+
 QString UsbStickWriteStoppedBefore()
 {
-    return UsbStickWrite::StoppedBeforeFormatting();
+    return StickWriteJob::StoppedBeforeFormatting();
 }
 
 QString UsbStickWriteStoppedAfter()
 {
-    return UsbStickWrite::StoppedAfterFormatting();
+    return StickWriteJob::StoppedAfterFormatting();
 }
 
 // A stick (a folder) on a fake machine and a small real image.
@@ -246,7 +254,7 @@ void TstUsbWrite::writes()
         progressDuringUnmount = page.Progress().isVisible();
     });
     world.user.AnswerAskWithImage(1);
-    page.onBurn();
+    QVERIFY(Burned(page));
 
     QCOMPARE(world.user.Log(), (QStringList{"AskWithImage: :/nwu/format_usb", kSuccess}));
     QCOMPARE(world.machine.StickCalls(), calls);
@@ -286,7 +294,7 @@ void TstUsbWrite::headroom()
     CBurnDialog page;
     world.Choose(page, 0, QStringLiteral("FAT32"), QString());
     world.user.AnswerAskWithImage(1);
-    page.onBurn();
+    QVERIFY(Burned(page));
     if (writes) {
         QCOMPARE(world.user.Log().last(), kSuccess);
         QCOMPARE(world.machine.StickCalls().first(), QStringLiteral("format /dev/sdb1 FAT32 "));
@@ -376,7 +384,7 @@ void TstUsbWrite::refusals()
     }
     if (situation != QLatin1String("no stick"))
         world.user.AnswerAskWithImage(situation == QLatin1String("declined") ? 0 : 1);
-    page.onBurn();
+    QVERIFY(Burned(page));
     ToolPaths::SetOverride(ToolPaths::SevenZip, QString());
     QCOMPARE(world.user.Log(), asked);
     QVERIFY(world.machine.StickCalls().isEmpty());
@@ -410,7 +418,7 @@ void TstUsbWrite::largeFileRefusedBeforeFormatting()
     CBurnDialog page;
     world.Choose(page, scheme, QStringLiteral("FAT32"), QString());
     world.user.AnswerAskWithImage(1);
-    page.onBurn();
+    QVERIFY(Burned(page));
     ToolPaths::SetOverride(ToolPaths::SevenZip, QString());
     QTEST(world.user.Texts().value(0), "message");
     QCOMPARE(world.user.Texts().size(), 1);
@@ -461,7 +469,7 @@ void TstUsbWrite::namesTheStickCannotKeepApart()
     world.user.AnswerAskWithImage(1);
     QElapsedTimer clock;
     clock.start();
-    page.onBurn();
+    QVERIFY(Burned(page));
     QVERIFY(clock.elapsed() < 20000);
     if (message.isEmpty()) {
         QCOMPARE(world.user.Texts(), QStringList{"Burning Successfully..."});
@@ -486,7 +494,7 @@ void TstUsbWrite::loaderFilesOfTheImageStay()
     CBurnDialog page;
     world.Choose(page, 0, QStringLiteral("FAT32"), QString());
     world.user.AnswerAskWithImage(1);
-    page.onBurn();
+    QVERIFY(Burned(page));
     QCOMPARE(world.user.Texts(), QStringList{"Burning Successfully..."});
     QCOMPARE(world.machine.StickCalls(),
              (QStringList{"format /dev/sdb1 FAT32 ", "unmount /dev/sdb1",
@@ -517,7 +525,7 @@ void TstUsbWrite::biosStartThatCannotBeCarried()
     CBurnDialog page;
     world.Choose(page, 0, fileSystem, QString());
     world.user.AnswerAskWithImage(1).AnswerAsk(anyway);
-    page.onBurn();
+    QVERIFY(Burned(page));
     const QString question =
         QStringLiteral("Ask: This image starts on BIOS computers, but not from this USB disk: "
                        "syslinux, which starts it there, needs FAT32 or FAT. Write it to the USB "
@@ -581,7 +589,7 @@ void TstUsbWrite::failedStep()
     CBurnDialog page;
     world.Choose(page, 0, QStringLiteral("NTFS"), QString());
     world.user.AnswerAskWithImage(1);
-    page.onBurn();
+    QVERIFY(Burned(page));
     UnpackAs("");
     QCOMPARE(world.user.Log(), (QStringList{"AskWithImage: :/nwu/format_usb",
                                             QStringLiteral("Message: ") + message}));
@@ -616,7 +624,7 @@ void TstUsbWrite::exitZeroWithoutWork()
     CBurnDialog page;
     world.Choose(page, 1, QStringLiteral("FAT32"), QString());
     world.user.AnswerAskWithImage(1);
-    page.onBurn();
+    QVERIFY(Burned(page));
     UnpackAs("");
     QCOMPARE(world.user.Texts(), QStringList{message});
     QCOMPARE(world.machine.StickCalls(),
@@ -686,7 +694,7 @@ void TstUsbWrite::listingThatIsNotTheImage()
     CBurnDialog page;
     world.Choose(page, 0, QStringLiteral("NTFS"), QString());
     world.user.AnswerAskWithImage(1);
-    page.onBurn();
+    QVERIFY(Burned(page));
     ToolPaths::SetOverride(ToolPaths::SevenZip, QString());
     qunsetenv("ORVANE_FAKE_LISTING");
     QCOMPARE(world.user.Log(), (QStringList{"AskWithImage: :/nwu/format_usb",
@@ -739,7 +747,7 @@ void TstUsbWrite::eachKindOfTreeIsWritten()
     CBurnDialog page;
     world.Choose(page, 0, QStringLiteral("NTFS"), QString());
     world.user.AnswerAskWithImage(1);
-    page.onBurn();
+    QVERIFY(Burned(page));
     QCOMPARE(world.user.Texts(), QStringList{"Burning Successfully..."});
     QCOMPARE(world.machine.StickCalls().first(), QStringLiteral("format /dev/sdb1 NTFS "));
 }
@@ -794,7 +802,7 @@ void TstUsbWrite::stopDuringEachStep()
     });
     QElapsedTimer clock;
     clock.start();
-    page.onBurn();
+    QVERIFY(Burned(page));
     const qint64 took = clock.elapsed();
     UnpackAs("");
     qunsetenv("ORVANE_FAKE_DELAY");
@@ -810,7 +818,7 @@ void TstUsbWrite::stopDuringEachStep()
         QVERIFY(QFile::exists(world.stick + QStringLiteral("/old.txt")));
 }
 
-// A second press while a write runs (the page's waits keep events flowing)
+// A second press while a write runs (events flow meanwhile)
 // starts nothing and asks nothing.
 void TstUsbWrite::oneWriteAtATime()
 {
@@ -827,7 +835,7 @@ void TstUsbWrite::oneWriteAtATime()
                 page.onBurn();
             });
     });
-    page.onBurn();
+    QVERIFY(Burned(page));
     QVERIFY(pressedAgain);
     QCOMPARE(world.user.Log(), (QStringList{"AskWithImage: :/nwu/format_usb", kSuccess}));
     QCOMPARE(world.machine.StickCalls().size(), 3);
@@ -867,7 +875,7 @@ void TstUsbWrite::screenshots()
                        "missing or incomplete on the USB disk, among them \"README.TXT\" "
                        "(missing), \"sources/deep/Grüße.txt\" (missing), \"sources/setup "
                        "data.bin\" (missing)."),
-        UsbStickWrite::StoppedAfterFormatting()};
+        StickWriteJob::StoppedAfterFormatting()};
     for (int i = 0; i < texts.size(); ++i) {
         CommDialog message;
         message.EnableWordWrap();

@@ -1,4 +1,4 @@
-#include "pages/shared/DiscToolErrors.h"
+#include "runtime/disc/DiscToolErrors.h"
 
 namespace {
 

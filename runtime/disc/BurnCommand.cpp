@@ -1,4 +1,4 @@
-#include "pages/burn/BurnCommand.h"
+#include "runtime/disc/BurnCommand.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "pages/burn/UsbImageScan.h"
+#include "runtime/stick/UsbImageScan.h"
 
 #include "runtime/tools/ToolPaths.h"
 #include "runtime/tools/ToolRun.h"

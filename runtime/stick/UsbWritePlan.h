@@ -5,8 +5,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
-// The checks and commands of writing an image onto a USB stick, kept apart from
-// the page so that tests can call them directly.
+// The checks and commands of writing an image onto a USB stick: the page's
+// before the write starts, the stick write job's after.
 namespace UsbWritePlan {
 
 inline constexpr quint64 kHeadroomLess = 52428799;      // 50 MiB - 1

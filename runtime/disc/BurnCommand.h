@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-// Command lines of the burn page's tool runs (cdrecord, here wodim).
+// Command lines of the disc burn and the drive scan (cdrecord, here wodim).
 namespace BurnCommand {
 
 // An image can be burnt when the trimmed path names an existing file whose

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/burn/UsbWritePlan.h"
+#include "runtime/stick/UsbWritePlan.h"
 #include "runtime/tools/StopFlag.h"
 
 #include <QList>

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// Progress of the burn page's writes: a disc burn from cdrecord's track lines,
+// Progress of the writes: a disc burn from cdrecord's track lines,
 // e.g. "Track 01:   12 of  650 MB written (fifo 100%) [buf  99%]  16.2x.", and
 // an image unpacked onto a stick from 7-Zip's percentage lines.
 namespace BurnProgress {

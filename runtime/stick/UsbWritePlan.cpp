@@ -1,4 +1,4 @@
-#include "pages/burn/UsbWritePlan.h"
+#include "runtime/stick/UsbWritePlan.h"
 
 #include <QFileInfo>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "pages/burn/ListingCheck.h"
+#include "runtime/stick/ListingCheck.h"
 
 #include "runtime/files/TextFormat.h"
 #include "runtime/image/Iso9660Reader.h"

@@ -1,4 +1,4 @@
-#include "pages/copy/ReadOutputFile.h"
+#include "runtime/disc/ReadOutputFile.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "pages/burn/BurnProgress.h"
+#include "runtime/disc/BurnProgress.h"
 
 namespace {
 

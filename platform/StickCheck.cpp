@@ -1,4 +1,4 @@
-#include "pages/burn/StickCheck.h"
+#include "platform/StickCheck.h"
 
 #include "platform/StickBootFiles.h"
 

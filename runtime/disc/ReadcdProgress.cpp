@@ -1,4 +1,4 @@
-#include "pages/copy/ReadcdProgress.h"
+#include "runtime/disc/ReadcdProgress.h"
 
 namespace {
 

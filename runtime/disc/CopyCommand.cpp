@@ -1,4 +1,4 @@
-#include "pages/copy/CopyCommand.h"
+#include "runtime/disc/CopyCommand.h"
 
 namespace CopyCommand {
 

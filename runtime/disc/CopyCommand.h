@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-// Command lines of the copy page's tool runs: readcd (here readom) and the
+// Command lines of the disc read, readcd (here readom), and of the
 // eject through cdrecord (here wodim).
 namespace CopyCommand {
 
