@@ -15,8 +15,11 @@ constexpr int kToolLinesKept = 200;
 
 BuildJob::~BuildJob()
 {
-    // A build still under way leaves no part file (its tool ends with the job).
-    if (IsRunning() && !m_part.isEmpty())
+    // Its tool and steps aside end before the members they use go.
+    const bool running = IsRunning();
+    EndNow();
+    // A build still under way leaves no part file.
+    if (running && !m_part.isEmpty())
         OutputTarget::DropPart(m_part);
 }
 
