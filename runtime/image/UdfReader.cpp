@@ -82,6 +82,81 @@ bool DecodeName(const QByteArray& raw, QString* name)
     return false;
 }
 
+// UDF's permission bits (other, group, owner: five each, execute first) as
+// POSIX's.
+quint32 PosixMode(quint32 permissions)
+{
+    quint32 mode = 0;
+    for (int who = 0; who < 3; ++who) {
+        const quint32 bits = permissions >> (who * 5);
+        const quint32 shift = quint32(who) * 3;
+        if (bits & 1)
+            mode |= 1u << shift; // execute
+        if (bits & 2)
+            mode |= 2u << shift; // write
+        if (bits & 4)
+            mode |= 4u << shift; // read
+    }
+    return mode;
+}
+
+// A timestamp: type and time zone, year, month, day, hour, minute, second.
+QDateTime Timestamp(const QByteArray& d, int at)
+{
+    const quint16 typeAndZone = Le16(d, at);
+    const int year = qint16(Le16(d, at + 2));
+    const QDate date(year, uchar(d[at + 4]), uchar(d[at + 5]));
+    const QTime time(uchar(d[at + 6]), uchar(d[at + 7]), uchar(d[at + 8]));
+    if (!date.isValid() || !time.isValid())
+        return {};
+    // A zone of -2047 says none was recorded: taken as UTC.
+    int zone = typeAndZone & 0x0FFF;
+    if (zone & 0x0800)
+        zone -= 0x1000;
+    if (zone < -1440 || zone > 1440)
+        zone = 0;
+    return QDateTime(date, time, Qt::OffsetFromUTC, zone * 60);
+}
+
+// A link's target: path components (ECMA-167 4/14.16), each a kind, a length
+// and a name.
+QString LinkPath(const QByteArray& data)
+{
+    QStringList parts;
+    bool absolute = false;
+    for (int at = 0; at + 4 <= data.size();) {
+        const int kind = uchar(data[at]);
+        const int length = uchar(data[at + 1]);
+        if (at + 4 + length > data.size())
+            break;
+        const QByteArray raw = data.mid(at + 4, length);
+        at += 4 + length;
+        switch (kind) {
+        case 1: // root of the file system it lies in
+        case 2:
+            absolute = true;
+            parts.clear();
+            break;
+        case 3:
+            parts << QStringLiteral("..");
+            break;
+        case 4:
+            parts << QStringLiteral(".");
+            break;
+        case 5: {
+            QString name;
+            if (DecodeName(raw, &name))
+                parts << name;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    const QString path = parts.join(QLatin1Char('/'));
+    return absolute ? QLatin1Char('/') + path : path;
+}
+
 bool SafeName(const QString& name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
@@ -104,6 +179,8 @@ struct Extent
 struct Node
 {
     int fileType = 0;
+    quint32 permissions = 0;
+    QDateTime modified;
     quint64 size = 0;
     bool embedded = false;
     QByteArray inline_; // the data of an embedded entry
@@ -251,7 +328,9 @@ struct Reader
         Node node;
         node.fileType = uchar(d[27]);
         const int adType = Le16(d, 34) & 7;
+        node.permissions = Le32(d, 44);
         node.size = Le64(d, 56);
+        node.modified = Timestamp(d, extended ? 92 : 84);
         const int base = extended ? 216 : 176;
         const quint32 eaLength = Le32(d, base - 8);
         const quint32 adLength = Le32(d, base - 4);
@@ -369,6 +448,15 @@ struct Reader
                 }
                 entry.size = file->size;
                 entry.isLink = file->fileType == SymlinkType;
+                entry.mode = PosixMode(file->permissions);
+                entry.time = file->modified;
+                if (!file->embedded && !file->extents.isEmpty() && file->extents.first().recorded)
+                    entry.dataOffset = Offset(file->extents.first().start);
+                if (entry.isLink)
+                    entry.linkTarget = LinkPath(Data(*file, kBlock));
+            } else if (const std::optional<Node> folder = ReadNode(child)) {
+                entry.mode = PosixMode(folder->permissions);
+                entry.time = folder->modified;
             }
             vol.entries.append(entry);
             if (entry.isDir)

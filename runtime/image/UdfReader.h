@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,13 @@ public:
         quint64 size = 0;
         bool isDir = false;
         bool isLink = false;
+        // The permission bits as POSIX writes them (0 when none were read).
+        quint32 mode = 0;
+        QDateTime time; // the last change of its content; invalid when unknown
+        // Where a file's first recorded bytes lie in the image (-1: embedded
+        // in its entry, no data, or not a simple partition).
+        qint64 dataOffset = -1;
+        QString linkTarget; // a link's text, never resolved here
     };
 
     struct Volume
