@@ -1,8 +1,8 @@
 #include "pages/edit/CPage4.h"
 
-#include "pages/edit/EditImageTree.h"
-#include "pages/edit/EditLoad.h"
-#include "pages/edit/EditNames.h"
+#include "runtime/edit/EditImageTree.h"
+#include "runtime/edit/EditLoad.h"
+#include "runtime/edit/EditNames.h"
 #include "pages/shared/CallAside.h"
 #include "pages/shared/ItemViews.h"
 #include "runtime/build/OutputTarget.h"

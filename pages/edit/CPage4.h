@@ -1,13 +1,13 @@
 #pragma once
 
-#include "pages/edit/EditBootReport.h"
-#include "pages/edit/EditChanges.h"
+#include "runtime/edit/EditBootReport.h"
+#include "runtime/edit/EditChanges.h"
 #include "pages/edit/EditExport.h"
 #include "pages/edit/EditSave.h"
 #include "pages/edit/EditUnpack.h"
 #include "pages/edit/EditWait.h"
-#include "pages/edit/HeldImage.h"
-#include "pages/edit/NodeBound.h"
+#include "runtime/edit/HeldImage.h"
+#include "runtime/edit/NodeBound.h"
 #include "pages/shared/ItemBrowser.h"
 #include "runtime/files/CFileCopy.h"
 #include "runtime/files/CopyTask.h"

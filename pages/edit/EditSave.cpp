@@ -1,6 +1,7 @@
 #include "pages/edit/EditSave.h"
 
 #include "runtime/build/OutputTarget.h"
+#include "runtime/edit/XorrisoOutput.h"
 #include "runtime/files/Log.h"
 #include "runtime/tools/CRunCommandThread.h"
 #include "runtime/tools/DebugCategories.h"
@@ -106,26 +107,12 @@ QStringList EditSave::ImageCommand(const QString& imagePath, const QStringList& 
 
 std::optional<int> EditSave::Progress(const QString& line)
 {
-    static const QRegularExpression done(
-        QStringLiteral("^xorriso : UPDATE :\\s*(?:Writing:\\s*[0-9]+s\\s+)?([0-9]+(?:\\.[0-9]+)?)%"
-                       "(?: done|\\s)"));
-    const QRegularExpressionMatch match = done.match(line);
-    if (!match.hasMatch())
-        return std::nullopt;
-    const double percent = match.captured(1).toDouble();
-    return std::clamp(int(percent * 100), 0, kProgressRange);
+    return XorrisoOutput::Progress(line);
 }
 
 QString EditSave::ToolReason(const QStringList& lines)
 {
-    static const QRegularExpression event(QStringLiteral(
-        "^(?:xorriso|libisofs|libburn)\\s*:\\s*(?:SORRY|FAILURE|FATAL|ABORT)\\s*:\\s*(.+)$"));
-    for (const QString& line : lines) {
-        const QRegularExpressionMatch match = event.match(line.trimmed());
-        if (match.hasMatch())
-            return match.captured(1).trimmed();
-    }
-    return {};
+    return XorrisoOutput::ToolReason(lines);
 }
 
 EditSave::EditSave(CProgressDialog& progress, QObject* parent)

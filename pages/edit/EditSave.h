@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/edit/NodeBound.h"
+#include "runtime/edit/NodeBound.h"
 #include "runtime/tools/RetiredRunners.h"
 
 #include <QObject>

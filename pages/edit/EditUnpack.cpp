@@ -1,8 +1,8 @@
 #include "pages/edit/EditUnpack.h"
 
-#include "pages/edit/EditImageTree.h"
+#include "runtime/edit/EditImageTree.h"
 #include "pages/edit/EditSave.h"
-#include "pages/edit/UnpackedTree.h"
+#include "runtime/edit/UnpackedTree.h"
 #include "pages/shared/CallAside.h"
 #include "runtime/files/CFileCopy.h"
 #include "runtime/files/CopyTask.h"

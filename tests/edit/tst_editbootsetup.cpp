@@ -1,4 +1,4 @@
-#include "pages/edit/EditBootSetup.h"
+#include "runtime/edit/EditBootSetup.h"
 #include "pages/edit/EditSave.h"
 
 #include <QTest>

@@ -1,5 +1,5 @@
 #include "pages/edit/CPage4.h"
-#include "pages/edit/EditBootReport.h"
+#include "runtime/edit/EditBootReport.h"
 #include "pages/edit/EditSave.h"
 #include "pages/shared/ItemViews.h"
 #include "runtime/image/Iso9660Reader.h"

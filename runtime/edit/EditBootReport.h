@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pages/edit/EditBootSetup.h"
-#include "pages/edit/NodeBound.h"
+#include "runtime/edit/EditBootSetup.h"
+#include "runtime/edit/NodeBound.h"
 
 #include <QObject>
 #include <QString>

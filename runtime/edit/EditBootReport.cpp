@@ -1,6 +1,6 @@
-#include "pages/edit/EditBootReport.h"
+#include "runtime/edit/EditBootReport.h"
 
-#include "pages/edit/EditSave.h"
+#include "runtime/edit/XorrisoOutput.h"
 #include "runtime/files/Log.h"
 #include "runtime/tools/StopFlag.h"
 #include "runtime/tools/ToolPaths.h"
@@ -63,7 +63,7 @@ void EditBootReport::Start(const QString& imagePath, const NodeBound& nodes)
         m_running = false;
         const QString output = QString::fromLocal8Bit(answer->run.output);
         if (!answer->run.outcome.Succeeded()) {
-            const QString reason = EditSave::ToolReason(output.split(QLatin1Char('\n')));
+            const QString reason = XorrisoOutput::ToolReason(output.split(QLatin1Char('\n')));
             m_error =
                 answer->run.outcome.kind == RunOutcome::FailedToStart
                     ? QStringLiteral("xorriso could not be started; install the xorriso "
