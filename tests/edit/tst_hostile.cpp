@@ -523,10 +523,12 @@ private slots:
         QVERIFY(pipe >= 0);
         QCOMPARE(::write(pipe, "partial", 7), 7);
         QTimer stop;
-        connect(&stop, &QTimer::timeout, &page, [&page, &stop, &dest]() {
-            if (page.Progress().isVisible() && QFileInfo::exists(dest + "/big.bin")) {
+        bool writtenAtStop = false;
+        connect(&stop, &QTimer::timeout, &page, [&page, &stop, &dest, &writtenAtStop]() {
+            if (page.Progress().isVisible() && QFileInfo(dest + "/big.bin").size() == 7) {
                 stop.stop();
                 emit page.Progress().SigCancel();
+                writtenAtStop = QFileInfo::exists(dest + "/big.bin");
             }
         });
         stop.start(0);
@@ -535,7 +537,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!page.IsExporting(), kWaitMs);
         QVERIFY(!stop.isActive());
         QCOMPARE(user.Texts(), QStringList());
-        QVERIFY(QFileInfo::exists(dest + "/big.bin"));
+        QVERIFY(writtenAtStop);
         ::close(pipe);
         Settle(page);
         QVERIFY(!QFileInfo::exists(dest + "/big.bin"));
