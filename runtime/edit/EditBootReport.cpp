@@ -21,6 +21,10 @@ EditBootReport::EditBootReport(QObject* parent) : QObject(parent) {}
 EditBootReport::~EditBootReport()
 {
     Stop();
+    // Told to stop, the runs end at once; none may outlive the program.
+    for (const QPointer<QThread>& thread : std::as_const(m_threads))
+        if (thread)
+            thread->wait();
 }
 
 void EditBootReport::Stop()
@@ -56,7 +60,8 @@ void EditBootReport::Start(const QString& imagePath, const NodeBound& nodes)
     QThread* thread = QThread::create([answer, program, options]() {
         answer->run = ToolRun::Run(program, Arguments(answer->image), options);
     });
-    QPointer<EditBootReport> self(this);
+    m_threads.removeAll(nullptr);
+    m_threads << thread;
     connect(thread, &QThread::finished, this, [this, answer]() {
         if (answer != m_answer)
             return; // a later load made it void

@@ -3,8 +3,11 @@
 #include "runtime/edit/EditBootSetup.h"
 #include "runtime/edit/NodeBound.h"
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QThread>
 
 #include <memory>
 
@@ -39,6 +42,7 @@ signals:
 private:
     struct Answer;
     std::shared_ptr<Answer> m_answer;
+    QList<QPointer<QThread>> m_threads;
     EditBootSetup m_setup;
     QString m_error;
     bool m_running = false;

@@ -38,6 +38,6 @@ void EditLoadJob::Run()
                      return;
                  }
                  m_session.Take(std::move(m_held), m_imagePath, std::move(*loaded));
-                 Succeed(QString());
+                 Succeed(m_session.Notes().join(QLatin1Char('\n')));
              });
 }

@@ -13,7 +13,8 @@ class EditSession;
 // read off this thread (EditLoad), and the session takes it, starting the
 // report of how it boots. An image that cannot be edited fails with the
 // reason; the session then keeps what it held only when the image could not
-// even be opened. The notes for the user are the session's Notes().
+// even be opened. Done with the load's notes for the user, one a line (the
+// session's Notes()), empty when there are none.
 class EditLoadJob final : public Job
 {
     Q_OBJECT

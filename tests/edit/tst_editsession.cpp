@@ -68,6 +68,7 @@ private slots:
         EditSession session;
         const JobOutcome loaded = HeadlessEdit::Load(session, m_fixture.iso);
         QCOMPARE(loaded.kind, JobOutcome::Done);
+        QCOMPARE(loaded.text, QString());
         QCOMPARE(session.Notes(), QStringList());
         QVERIFY(!session.HasUnsavedChanges());
 
@@ -276,9 +277,25 @@ private slots:
     }
 
     // What cannot be loaded fails with the reason and leaves the session
-    // empty; a save refuses to write over the loaded image.
-    void loadAndSaveRefusals()
+    // empty; what the load cannot show is told with its success; a save
+    // refuses to write over the loaded image.
+    void loadAndSaveOutcomes()
     {
+        const QString odd = Scratch() + "/odd";
+        QVERIFY(IsoFixture::WriteFile(odd + "/e\\f", "ef"));
+        QVERIFY(IsoFixture::WriteFile(odd + "/plain.txt", "plain"));
+        const QString oddImage = Scratch() + "/odd.iso";
+        QString error;
+        QVERIFY2(IsoFixture::MakeImage(odd, oddImage, {"-R"}, &error), qPrintable(error));
+        EditSession shown;
+        const JobOutcome told = HeadlessEdit::Load(shown, oddImage);
+        QCOMPARE(told.kind, JobOutcome::Done);
+        QCOMPARE(told.text, QStringLiteral("These entries hold a backslash in their names and are "
+                                           "not shown: \"e\\f\". They cannot be changed here; "
+                                           "the save keeps them as they are, and deleting the "
+                                           "folder that holds them removes them with it."));
+        QCOMPARE(shown.Notes(), QStringList{told.text});
+
         const QString bogus = Scratch() + "/bogus.iso";
         QVERIFY(IsoFixture::WriteFile(bogus, QByteArray(70000, 'x')));
         EditSession session;
