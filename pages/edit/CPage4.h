@@ -1,24 +1,20 @@
 #pragma once
 
-#include "pages/edit/EditBootReport.h"
-#include "pages/edit/EditChanges.h"
-#include "pages/edit/EditExport.h"
-#include "pages/edit/EditSave.h"
-#include "pages/edit/EditUnpack.h"
-#include "pages/edit/EditWait.h"
-#include "pages/edit/HeldImage.h"
-#include "pages/edit/NodeBound.h"
 #include "pages/shared/ItemBrowser.h"
+#include "pages/shared/JobProgress.h"
+#include "pages/shared/PromptedQuestions.h"
+#include "runtime/edit/EditExportJob.h"
+#include "runtime/edit/EditLoadJob.h"
+#include "runtime/edit/EditSaveJob.h"
+#include "runtime/edit/EditSession.h"
+#include "runtime/edit/EditUnpackJob.h"
 #include "runtime/files/CFileCopy.h"
-#include "runtime/files/CopyTask.h"
 #include "runtime/files/StagingArea.h"
 #include "runtime/image/BootPlan.h"
 #include "runtime/items/ItemTree.h"
-#include "runtime/tools/StopFlag.h"
 #include "widgets/CProgressDialog.h"
 #include "widgets/ImageDialog.h"
 
-#include <QList>
 #include <QString>
 
 #include <memory>
@@ -33,10 +29,11 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class SCheckBoxHeaderView;
 
-// The edit page: shows an image's tree as xorriso loads it (read by the
-// page's own reader); the save makes the page's changes on that tree with
-// xorriso. The image is held open from the load on, and unpacked (by xorriso,
-// from the same tree) into a private staging folder only for an export.
+// The edit page: shows an image's tree as xorriso loads it and lets the user
+// change it; the session (EditSession) makes every change, the jobs load,
+// save and export. The image is held open from the load on, and unpacked (by
+// xorriso, from the same tree) into a private staging folder only for an
+// export.
 class CPage4 final : public ImageDialog
 {
     Q_OBJECT
@@ -55,28 +52,31 @@ public:
     static bool IsBootPseudoEntry(const QString& itemPath);
 
     // For tests: what the page holds.
-    QString ImagePath() const { return m_imagePath; }
+    QString ImagePath() const { return m_session.ImagePath(); }
     Item* CurrentItem() const { return m_browser.Current(); }
-    ItemTree& Tree() { return m_itemTree; }
+    ItemTree& Tree() { return m_session.Tree(); }
+    EditSession& Session() { return m_session; }
     QMenu* TableMenu() const { return m_menu; }
     QString StagingPath() const { return m_staging.Path(); }
     // True while a load reads the image.
-    bool IsListing() const { return m_reading; }
-    bool IsUnpacking() const { return m_unpack.IsRunning(); }
+    bool IsListing() const { return Running(m_load.get()); }
+    bool IsUnpacking() const { return Running(m_unpack.get()); }
     // True when the save takes the loaded image's tree and files as they are
     // (every save does).
     bool SavesFromImage() const { return true; }
     // Starts unpacking the loaded image into the staging folder unless it has
     // been; the changes made so far follow it there.
     void StageImage();
-    bool IsSaving() const { return m_saver.IsRunning() || m_wait.IsWaiting(); }
+    // True while a save or an export runs.
+    bool IsSaving() const { return Running(m_saveJob.get()) || IsExporting(); }
+    bool IsExporting() const { return Running(m_exportJob.get()); }
     CProgressDialog& Progress() { return m_progress; }
     bool UnpackFailed() const { return m_unpackFailed; }
-    const std::optional<BootPlan>& Plan() const { return m_plan; }
-    bool IsReadingBootSetup() const { return m_bootReport.IsRunning(); }
+    const std::optional<BootPlan>& Plan() const { return m_session.Plan(); }
+    bool IsReadingBootSetup() const { return m_session.BootReport().IsRunning(); }
     // The boot options the next save would pass, for tests.
-    QStringList SaveBootArguments() const;
-    int HeldTaskCount() const { return static_cast<int>(m_heldTasks.size()); }
+    QStringList SaveBootArguments() const { return m_session.SaveBootArguments(); }
+    int HeldTaskCount() const { return m_session.PendingStagingTasks(); }
     CFileCopy& Copier() { return m_copier; }
 
     // Leaving asks while changes to the image are not saved.
@@ -104,30 +104,19 @@ public slots:
     void OnListContextMenuRequest(QPoint pos);
 
 private:
+    static bool Running(const Job* job) { return job && job->IsRunning(); }
     void SetButtonsEnabled(bool enabled);
     // Forgets the loaded image and its changes; Load and Back stay on.
     void Unload();
-    // True when changes may go into folder; else the user is told why not.
-    static bool FolderTakesChanges(const Item& folder);
-    // An entry's name as a message shows it, quoted, line breaks written out.
-    static QString ShownName(const QString& itemPath);
-    void SubmitTask(const QString& source, const QString& target, int kind);
+    void OnLoadFinished();
+    // After an edit: the view follows, the staged copy gets the change
+    // (held while the image unpacks), and a refusal is told.
+    void Edited(const QString& refusal);
     void ReleaseHeldTasks();
-    Item* ParentOf(const Item& item);
     void RefreshViews();
-    // True when a tree path ("a/b") names a file the saved image would hold
-    // at that path (a file of the item tree).
-    bool IsSavedFile(const QString& treePath) const;
-    // The loaded image's boot setup with the page's renames and deletions.
-    EditBootSetup CurrentBootSetup() const;
-    // Waits for the boot report; false when it failed (the user is told) or
-    // Stop was pressed.
-    bool BootSetupReady();
-    // Empty while the loaded image is as it was loaded; else the message
-    // that tells the user it changed.
-    QString ImageChanged() const;
+    // Shows the message and returns false when it is not empty.
+    static bool Fine(const QString& message);
 
-    QString m_imagePath;
     ItemBrowser m_browser;
 
     CImageButton* m_loadIso = nullptr;
@@ -144,40 +133,20 @@ private:
     QMenu* m_menu = nullptr;
     SCheckBoxHeaderView* m_header = nullptr;
 
-    ItemTree m_itemTree;
+    EditSession m_session;
     StagingArea m_staging;
-    std::optional<BootPlan> m_plan;
-    // How the image boots, per xorriso, and what the page did since to the
-    // paths it names (old path, new path; new empty when deleted).
-    EditBootReport m_bootReport;
-    QList<QPair<QString, QString>> m_bootEdits;
-    // The loaded image, held open: the unpacking and the save read it.
-    std::unique_ptr<HeldImage> m_held;
-    bool m_joliet = true;
-    QString m_volumeId;
-    // What xorriso may read of the image, and what it unpacks.
-    NodeBound m_nodes;
-    qint64 m_entries = 0;
-    // The image holds entries no file can be named as (not shown).
-    bool m_unsafeNames = false;
     // Declared after the staging area: the copier stops before the area goes.
     CFileCopy m_copier;
-    QList<CopyTask> m_heldTasks;
     CProgressDialog m_progress;
-    // After the copier and the dialog, which they use.
-    EditWait m_wait;
-    EditExport m_exporter;
-    EditSave m_saver;
-    EditUnpack m_unpack;
-    QString m_outputPath;
+    JobProgress m_jobProgress;
+    PromptedQuestions m_questions;
+    // After what they use: they end first.
+    std::unique_ptr<EditLoadJob> m_load;
+    std::unique_ptr<EditUnpackJob> m_unpack;
+    std::unique_ptr<EditSaveJob> m_saveJob;
+    std::unique_ptr<EditExportJob> m_exportJob;
     bool m_busy = false;
-    bool m_reading = false; // the load reads the image's trees aside
-    int m_load = 0;         // which load may go on once its trees are read
-    // Ends a tool the load runs aside when the page goes.
-    std::shared_ptr<StopFlag> m_loadStop;
     bool m_unpackFailed = false;
-    bool m_unsaved = false; // changes since the load or the last save
     // The image is unpacked only for an export (m_staged once started).
     bool m_staged = false;
-    EditChanges m_changes;
 };

@@ -5,6 +5,8 @@ out=
 while [ $# -gt 0 ]; do
     if [ "$1" = -o ]; then
         out="$2"
+    elif [ "$1" = -outdev ]; then
+        out="${2#stdio:}"
     fi
     shift
 done

@@ -1,5 +1,5 @@
-#include "pages/edit/EditBootSetup.h"
-#include "pages/edit/EditSave.h"
+#include "runtime/edit/EditBootSetup.h"
+#include "runtime/edit/XorrisoOutput.h"
 
 #include <QTest>
 
@@ -200,22 +200,23 @@ private slots:
 
     void progressAndReason()
     {
-        QCOMPARE(EditSave::Progress("xorriso : UPDATE :  46.76% done"), std::optional<int>(4676));
-        QCOMPARE(EditSave::Progress("xorriso : UPDATE :  100.00% done, estimate finish"),
+        QCOMPARE(XorrisoOutput::Progress("xorriso : UPDATE :  46.76% done"),
+                 std::optional<int>(4676));
+        QCOMPARE(XorrisoOutput::Progress("xorriso : UPDATE :  100.00% done, estimate finish"),
                  std::optional<int>(10000));
-        QCOMPARE(EditSave::Progress("xorriso : UPDATE :     665 nodes read in 1 seconds"),
+        QCOMPARE(XorrisoOutput::Progress("xorriso : UPDATE :     665 nodes read in 1 seconds"),
                  std::nullopt);
         // A save from the loaded image writes in xorriso's own words.
-        QCOMPARE(EditSave::Progress(
+        QCOMPARE(XorrisoOutput::Progress(
                      "xorriso : UPDATE : Writing:      26544s   17.3%   fifo  98%  buf  50%"),
                  std::optional<int>(1730));
-        QCOMPARE(EditSave::Progress("xorriso : UPDATE :       1 files added in 1 seconds"),
+        QCOMPARE(XorrisoOutput::Progress("xorriso : UPDATE :       1 files added in 1 seconds"),
                  std::nullopt);
-        QCOMPARE(EditSave::ToolReason({"xorriso : NOTE : Loading",
-                                       "libisofs: FAILURE : Cannot open file '/x'",
-                                       "xorriso : FAILURE : later"}),
+        QCOMPARE(XorrisoOutput::ToolReason({"xorriso : NOTE : Loading",
+                                            "libisofs: FAILURE : Cannot open file '/x'",
+                                            "xorriso : FAILURE : later"}),
                  QStringLiteral("Cannot open file '/x'"));
-        QCOMPARE(EditSave::ToolReason({"xorriso : NOTE : fine"}), QString());
+        QCOMPARE(XorrisoOutput::ToolReason({"xorriso : NOTE : fine"}), QString());
     }
 };
 

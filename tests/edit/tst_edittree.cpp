@@ -1,7 +1,7 @@
 #include "pages/edit/CPage4.h"
-#include "pages/edit/EditBootReport.h"
-#include "pages/edit/EditSave.h"
 #include "pages/shared/ItemViews.h"
+#include "runtime/edit/EditBootReport.h"
+#include "runtime/edit/EditSaveJob.h"
 #include "runtime/image/Iso9660Reader.h"
 #include "tests/extract/IsoFixture.h"
 #include "tests/support/AsUser.h"
@@ -9,7 +9,6 @@
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TestEnv.h"
 #include "widgets/CImageButton.h"
-#include "widgets/CProgressDialog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -338,14 +337,15 @@ private slots:
             QCOMPARE(report.ErrorText(), stopped);
         }
         {
-            ScriptedPrompter user;
-            CProgressDialog progress;
-            EditSave save(progress);
-            QSignalSpy ended(&save, &EditSave::sigended);
-            save.StartOnImage(image, -1, {}, {}, true, Scratch() + "/out.iso", bound);
+            EditSaveJob::Image parts;
+            parts.readPath = image;
+            parts.nodes = bound;
+            EditSaveJob save(parts, Scratch() + "/out.iso");
+            QSignalSpy ended(&save, &Job::finished);
+            save.Start();
             QVERIFY(ended.wait(kWaitMs));
-            QCOMPARE(ended.constFirst().constFirst().toBool(), false);
-            QCOMPARE(user.Texts(), QStringList{"Saving the ISO file failed: " + stopped});
+            QCOMPARE(save.Outcome().kind, JobOutcome::Failed);
+            QCOMPARE(save.Outcome().text, "Saving the ISO file failed: " + stopped);
             QVERIFY(!QFileInfo::exists(Scratch() + "/out.iso"));
         }
         {
@@ -445,6 +445,7 @@ private slots:
         TickOnly(page, RowNames(page));
         user.AnswerOpenDirectory(dest);
         page.OnExport();
+        QTRY_VERIFY_WITH_TIMEOUT(!page.IsExporting(), kWaitMs);
         QCOMPARE(user.Texts().constLast(), QStringLiteral("Export Successfully !"));
         QStringList exported;
         for (const QString& entry : IsoFixture::TreeEntries(dest))

@@ -314,6 +314,7 @@ private slots:
         TickOnly(page, rows);
         user.AnswerOpenDirectory(topExport);
         page.OnExport();
+        QTRY_VERIFY_WITH_TIMEOUT(!page.IsExporting(), kWaitMs);
         QCOMPARE(user.Texts().mid(loadMessage.isEmpty() ? 0 : 1),
                  QStringList{"Export Successfully !"});
         if (kind == "links") {
@@ -362,6 +363,7 @@ private slots:
         TickOnly(page, {"renamed", "added.txt"});
         user.AnswerOpenDirectory(inner);
         page.OnExport();
+        QTRY_VERIFY_WITH_TIMEOUT(!page.IsExporting(), kWaitMs);
         QCOMPARE(user.Texts(), QStringList{"Export Successfully !"});
         QFile exported(inner + "/renamed");
         QVERIFY(exported.open(QIODevice::ReadOnly));
@@ -421,6 +423,7 @@ private slots:
         TickOnly(page, {".hidden", "cd"});
         user.AnswerOpenDirectory(dest);
         page.OnExport();
+        QTRY_VERIFY_WITH_TIMEOUT(!page.IsExporting(), kWaitMs);
         QCOMPARE(user.Texts(), QStringList{"Export Successfully !"});
         QCOMPARE(QDir(dest).entryList(QDir::Files | QDir::Hidden), (QStringList{".hidden", "cd"}));
         QCOMPARE(staged.KindOf("a\nb"), StagedTree::Missing);
@@ -520,18 +523,21 @@ private slots:
         QVERIFY(pipe >= 0);
         QCOMPARE(::write(pipe, "partial", 7), 7);
         QTimer stop;
-        connect(&stop, &QTimer::timeout, &page, [&page, &stop, &dest]() {
-            if (page.Progress().isVisible() && QFileInfo::exists(dest + "/big.bin")) {
+        bool writtenAtStop = false;
+        connect(&stop, &QTimer::timeout, &page, [&page, &stop, &dest, &writtenAtStop]() {
+            if (page.Progress().isVisible() && QFileInfo(dest + "/big.bin").size() == 7) {
                 stop.stop();
                 emit page.Progress().SigCancel();
+                writtenAtStop = QFileInfo::exists(dest + "/big.bin");
             }
         });
         stop.start(0);
         user.AnswerOpenDirectory(dest);
         page.OnExport();
+        QTRY_VERIFY_WITH_TIMEOUT(!page.IsExporting(), kWaitMs);
         QVERIFY(!stop.isActive());
         QCOMPARE(user.Texts(), QStringList());
-        QVERIFY(QFileInfo::exists(dest + "/big.bin"));
+        QVERIFY(writtenAtStop);
         ::close(pipe);
         Settle(page);
         QVERIFY(!QFileInfo::exists(dest + "/big.bin"));
@@ -682,6 +688,8 @@ int ReadOnlyExportPart()
     table->item(0, 0)->setCheckState(Qt::Checked);
     user.AnswerOpenDirectory(dest);
     page.OnExport();
+    if (!QTest::qWaitFor([&page]() { return !page.IsExporting(); }, kWaitMs))
+        return 5;
     QTextStream out(stdout);
     out << "dest=" << dest << "\n"
         << "message=" << user.Texts().join(QLatin1Char('|')) << "\n"

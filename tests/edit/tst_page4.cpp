@@ -131,6 +131,7 @@ class TestPage4 : public QObject
         QVERIFY(QDir().mkpath(dest));
         user.AnswerOpenDirectory(dest);
         page.OnExport();
+        QTRY_VERIFY_WITH_TIMEOUT(!page.IsExporting(), kWaitMs);
     }
 
     // Ticks the rows showing these names and no others.
@@ -590,6 +591,7 @@ private slots:
         });
         watch.start(0);
         page.OnExport();
+        QTRY_VERIFY_WITH_TIMEOUT(!page.IsExporting(), kWaitMs);
         watch.stop();
         ToolPaths::SetOverride(ToolPaths::Xorriso, QString());
         QVERIFY(!page.IsUnpacking());
@@ -630,6 +632,7 @@ private slots:
         });
         stop.start(0);
         page.OnExport();
+        QTRY_VERIFY_WITH_TIMEOUT(!page.IsExporting(), kWaitMs);
         QVERIFY(!stop.isActive());
         QVERIFY2(user.Texts().isEmpty(), qPrintable(user.Texts().join('\n')));
         QVERIFY(!page.Progress().isVisible());
@@ -676,6 +679,7 @@ private slots:
         });
         stop.start(0);
         page.OnExport();
+        QTRY_VERIFY_WITH_TIMEOUT(!page.IsExporting(), kWaitMs);
         QVERIFY2(user.Texts().isEmpty(), qPrintable(user.Texts().join('\n')));
         QVERIFY(!page.Progress().isVisible());
         QVERIFY(!page.IsSaving());
@@ -953,19 +957,20 @@ private slots:
         CPage4 page;
         page.InitializeUI();
         page.show();
-        bool loading = true;
         bool ranDuringLoad = false;
         bool startedEarly = true;
         bool loadOffered = true;
+        bool closed = false;
         QTimer::singleShot(0, &page, [&]() {
-            ranDuringLoad = loading;
+            ranDuringLoad = page.IsListing();
             startedEarly = page.IsUnpacking();
             loadOffered = Button(page, "loadiso")->isEnabled() || Button(page, "back")->isEnabled();
             page.close();
+            closed = true;
         });
         user.AnswerOpenFile(image);
         QVERIFY(TestClicks::Click(Button(page, "loadiso")));
-        loading = false;
+        QTRY_VERIFY_WITH_TIMEOUT(closed && !page.IsListing(), kWaitMs);
 
         QVERIFY2(ranDuringLoad, "the event loop did not run while the image was read");
         QVERIFY(!startedEarly);

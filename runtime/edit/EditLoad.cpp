@@ -1,6 +1,6 @@
-#include "pages/edit/EditLoad.h"
+#include "runtime/edit/EditLoad.h"
 
-#include "pages/edit/NodeBound.h"
+#include "runtime/edit/NodeBound.h"
 #include "runtime/tools/ToolPaths.h"
 #include "runtime/tools/ToolRun.h"
 

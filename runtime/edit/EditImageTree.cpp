@@ -1,4 +1,4 @@
-#include "pages/edit/EditImageTree.h"
+#include "runtime/edit/EditImageTree.h"
 
 #include "runtime/files/TextFormat.h"
 

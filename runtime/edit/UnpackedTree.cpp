@@ -1,4 +1,4 @@
-#include "pages/edit/UnpackedTree.h"
+#include "runtime/edit/UnpackedTree.h"
 
 #include <QFile>
 

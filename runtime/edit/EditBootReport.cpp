@@ -1,6 +1,6 @@
-#include "pages/edit/EditBootReport.h"
+#include "runtime/edit/EditBootReport.h"
 
-#include "pages/edit/EditSave.h"
+#include "runtime/edit/XorrisoOutput.h"
 #include "runtime/files/Log.h"
 #include "runtime/tools/StopFlag.h"
 #include "runtime/tools/ToolPaths.h"
@@ -21,6 +21,10 @@ EditBootReport::EditBootReport(QObject* parent) : QObject(parent) {}
 EditBootReport::~EditBootReport()
 {
     Stop();
+    // Told to stop, the runs end at once; none may outlive the program.
+    for (const QPointer<QThread>& thread : std::as_const(m_threads))
+        if (thread)
+            thread->wait();
 }
 
 void EditBootReport::Stop()
@@ -56,14 +60,15 @@ void EditBootReport::Start(const QString& imagePath, const NodeBound& nodes)
     QThread* thread = QThread::create([answer, program, options]() {
         answer->run = ToolRun::Run(program, Arguments(answer->image), options);
     });
-    QPointer<EditBootReport> self(this);
+    m_threads.removeAll(nullptr);
+    m_threads << thread;
     connect(thread, &QThread::finished, this, [this, answer]() {
         if (answer != m_answer)
             return; // a later load made it void
         m_running = false;
         const QString output = QString::fromLocal8Bit(answer->run.output);
         if (!answer->run.outcome.Succeeded()) {
-            const QString reason = EditSave::ToolReason(output.split(QLatin1Char('\n')));
+            const QString reason = XorrisoOutput::ToolReason(output.split(QLatin1Char('\n')));
             m_error =
                 answer->run.outcome.kind == RunOutcome::FailedToStart
                     ? QStringLiteral("xorriso could not be started; install the xorriso "

@@ -1,4 +1,4 @@
-#include "pages/edit/NodeBound.h"
+#include "runtime/edit/NodeBound.h"
 
 #include <QRegularExpression>
 

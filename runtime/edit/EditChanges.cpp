@@ -1,4 +1,4 @@
-#include "pages/edit/EditChanges.h"
+#include "runtime/edit/EditChanges.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "pages/edit/EditNames.h"
+#include "runtime/edit/EditNames.h"
 
 #include <QFileInfo>
 

@@ -1,10 +1,13 @@
 #pragma once
 
-#include "pages/edit/EditBootSetup.h"
-#include "pages/edit/NodeBound.h"
+#include "runtime/edit/EditBootSetup.h"
+#include "runtime/edit/NodeBound.h"
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QThread>
 
 #include <memory>
 
@@ -39,6 +42,7 @@ signals:
 private:
     struct Answer;
     std::shared_ptr<Answer> m_answer;
+    QList<QPointer<QThread>> m_threads;
     EditBootSetup m_setup;
     QString m_error;
     bool m_running = false;

@@ -1,4 +1,4 @@
-#include "pages/edit/EditBootSetup.h"
+#include "runtime/edit/EditBootSetup.h"
 
 #include <QHash>
 #include <QRegularExpression>

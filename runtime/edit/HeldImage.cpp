@@ -1,4 +1,4 @@
-#include "pages/edit/HeldImage.h"
+#include "runtime/edit/HeldImage.h"
 
 #include <QFile>
 

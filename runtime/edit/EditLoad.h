@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/edit/EditImageTree.h"
+#include "runtime/edit/EditImageTree.h"
 #include "runtime/image/BootPlan.h"
 #include "runtime/image/Iso9660Reader.h"
 #include "runtime/tools/StopFlag.h"
