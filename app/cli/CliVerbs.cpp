@@ -4,6 +4,9 @@
 #include "app/cli/CliQuestions.h"
 #include "runtime/build/CollectionEntries.h"
 #include "runtime/build/CreateJob.h"
+#include "runtime/edit/EditLoadJob.h"
+#include "runtime/edit/EditSaveJob.h"
+#include "runtime/edit/EditSession.h"
 #include "runtime/extract/ExtractJob.h"
 #include "runtime/files/Paths.h"
 #include "runtime/files/StagingArea.h"
@@ -367,13 +370,85 @@ int Create(const QStringList& args)
 
 int Edit(const QStringList& args)
 {
-    const Words words = Split(args, {}, {});
+    const QString verb = QStringLiteral("edit");
+    const Words words = Split(args, {QStringLiteral("--overwrite")},
+                              {QStringLiteral("--add"), QStringLiteral("--delete"),
+                               QStringLiteral("--rename"), QStringLiteral("--mkdir")});
     if (words.help) {
-        std::printf("%s\n", qPrintable(Usage(QStringLiteral("edit"))));
+        std::printf("%s\n", qPrintable(Usage(verb)));
         return CliJobRunner::kDone;
     }
-    Say(QStringLiteral("orvane edit: not available in this build."));
-    return CliJobRunner::kFailed;
+    if (!words.error.isEmpty())
+        return UsageError(verb, words.error);
+    if (words.rest.size() != 2)
+        return UsageError(verb, QStringLiteral("an image and an output file are needed"));
+    // SOURCE=/PATH and /OLD=/NEW are cut where the image path begins: at the
+    // last "=/".
+    struct Change
+    {
+        QString kind;
+        QString first;
+        QString second;
+    };
+    QList<Change> changes;
+    for (const auto& [name, value] : words.options) {
+        if (name == QLatin1String("--overwrite"))
+            continue;
+        Change change{name, value, QString()};
+        if (name == QLatin1String("--add") || name == QLatin1String("--rename")) {
+            const qsizetype cut = value.lastIndexOf(QStringLiteral("=/"));
+            if (cut <= 0)
+                return UsageError(verb, QStringLiteral("%1 %2: write it as %3")
+                                            .arg(name, value,
+                                                 name == QLatin1String("--add")
+                                                     ? QStringLiteral("SOURCE=/PATH")
+                                                     : QStringLiteral("/OLD=/NEW")));
+            change.first = value.left(cut);
+            change.second = value.mid(cut + 1);
+        }
+        changes << change;
+    }
+    const QString image = QFileInfo(words.rest.at(0)).absoluteFilePath();
+    const QString output = QFileInfo(words.rest.at(1)).absoluteFilePath();
+    if (QFileInfo::exists(output) && !Has(words, QStringLiteral("--overwrite"))) {
+        Say(QStringLiteral("%1 exists; nothing was saved. Give --overwrite to replace it.")
+                .arg(output));
+        return CliJobRunner::kFailed;
+    }
+
+    EditSession session;
+    EditLoadJob load(session, image);
+    CliJobRunner runner;
+    int status = runner.Run(load, true);
+    if (status != CliJobRunner::kDone)
+        return status;
+    for (const Change& change : changes) {
+        QString refusal;
+        if (change.kind == QLatin1String("--add"))
+            refusal = session.AddAt(QFileInfo(change.first).absoluteFilePath(), change.second);
+        else if (change.kind == QLatin1String("--delete"))
+            refusal = session.DeleteAt(change.first);
+        else if (change.kind == QLatin1String("--rename"))
+            refusal = session.RenameAt(change.first, change.second);
+        else
+            refusal = session.MakeFolderAt(change.first);
+        if (!refusal.isEmpty()) {
+            Say(refusal);
+            Say(QStringLiteral("Nothing was saved."));
+            return CliJobRunner::kFailed;
+        }
+    }
+    CliQuestions questions({}, false);
+    EditSaveJob save(session, output);
+    save.SetQuestions(&questions);
+    status = runner.Run(save);
+    if (status == CliJobRunner::kStopped && !questions.Refused().isEmpty()) {
+        for (const QString& question : questions.Refused())
+            Say(question);
+        Say(QStringLiteral("Nothing was saved: the changes above would lose boot entries."));
+        return CliJobRunner::kFailed;
+    }
+    return status;
 }
 
 int Checksum(const QStringList& args)

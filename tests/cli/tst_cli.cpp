@@ -226,6 +226,37 @@ private slots:
         QCOMPARE(Read(out), before);
     }
 
+    // The changes in the order given, saved as a new image; a refused change
+    // saves nothing.
+    void edit()
+    {
+        const QString out = Path(QStringLiteral("edited.iso"));
+        const QString added = Path(QStringLiteral("note.txt"));
+        QVERIFY(IsoFixture::WriteFile(added, "note\n"));
+        QFile::setPermissions(added, QFile::ReadOwner | QFile::ReadOther);
+        Ran ran = Run({QStringLiteral("edit"), m_image, out, QStringLiteral("--mkdir"),
+                       QStringLiteral("/notes"), QStringLiteral("--add"),
+                       added + QStringLiteral("=/notes/note.txt"), QStringLiteral("--delete"),
+                       QStringLiteral("/data"), QStringLiteral("--rename"),
+                       QStringLiteral("/readme.txt=/README.txt")});
+        QCOMPARE(ran.status, 0);
+        QVERIFY2(ran.err.contains(QStringLiteral("Save ISO file successfully!")),
+                 qPrintable(ran.err));
+        ran = Run({QStringLiteral("list"), out});
+        QCOMPARE(ran.status, 0);
+        QVERIFY2(ran.out.contains(QStringLiteral("\tnotes/note.txt\n")), qPrintable(ran.out));
+        QVERIFY(ran.out.contains(QStringLiteral("\tREADME.txt\n")));
+        QVERIFY(!ran.out.contains(QStringLiteral("\treadme.txt\n")));
+        QVERIFY(!ran.out.contains(QStringLiteral("\tdata/")));
+
+        const QString refused = Path(QStringLiteral("refused.iso"));
+        ran = Run({QStringLiteral("edit"), m_image, refused, QStringLiteral("--delete"),
+                   QStringLiteral("/no/such")});
+        QCOMPARE(ran.status, 1);
+        QVERIFY2(ran.err.contains(QStringLiteral("Nothing was saved.")), qPrintable(ran.err));
+        QVERIFY(!QFileInfo::exists(refused));
+    }
+
     // Ctrl+C stops the work like Stop: status 130, nothing left behind.
     void interruptStops()
     {
