@@ -1,5 +1,7 @@
 #include "pages/create/CPage3.h"
 
+#include "pages/create/CreateForm.h"
+
 #include "pages/create/CollectionView.h"
 #include "pages/create/RowBuilder.h"
 #include "pages/shared/CallAside.h"
@@ -44,20 +46,6 @@ namespace {
 const QChar kSeparator = QLatin1Char('\\');
 constexpr int kNamesShown = 8;
 
-const char* const kGaugeStyle =
-    "QProgressBar{border:1px solid #C2EFFD;border-radius:4px;background:#F4FCFF;}"
-    "QProgressBar::chunk{border-radius:3px;background:qlineargradient(x1:0,y1:0,x2:0,y2:1,"
-    "stop:0 #9fe0f0,stop:1 #62c3de);}";
-
-QRadioButton* MakeRadio(QWidget* page, const char* name, const char* text, const QRect& place)
-{
-    auto* radio = new QRadioButton(QLatin1String(text), page);
-    radio->setObjectName(QLatin1String(name));
-    radio->setGeometry(place);
-    radio->setStyleSheet(RadioIndicatorStyle());
-    return radio;
-}
-
 QString NameList(const QStringList& names)
 {
     return Util::NameList(names, kNamesShown);
@@ -93,69 +81,30 @@ CPage3::State CPage3::CurrentState() const
 
 void CPage3::BuildWidgets()
 {
-    setObjectName(QStringLiteral("CPage3"));
-    setWindowTitle(QStringLiteral("Dialog"));
-    SetBackgroundImage(QStringLiteral(":/nwu/page3"));
-
-    m_list = new CMyTreeWidget(this);
-    m_list->setObjectName(QStringLiteral("list"));
-    m_list->move(11, 48);
-    m_list->setFixedSize(643, 226);
-    CollectionView::SetUp(m_list);
-
-    m_jolet = MakeRadio(this, "jolet", "ISO9660 Jolet", QRect(76, 298, 121, 16));
-    m_iso9600 = MakeRadio(this, "iso9600", "ISO9660", QRect(196, 298, 89, 16));
-    m_udf = MakeRadio(this, "udf", "UDF ISO", QRect(292, 298, 89, 16));
-    m_jolet->setChecked(true);
-
-    m_sizeFrame = new QWidget(this);
-    m_sizeFrame->setObjectName(QStringLiteral("widget"));
-    m_sizeFrame->move(11, 333);
-    m_sizeFrame->setFixedSize(643, 62);
-    // A plain QWidget paints its style sheet only with this attribute.
-    m_sizeFrame->setAttribute(Qt::WA_StyledBackground, true);
-    m_sizeFrame->setStyleSheet(QStringLiteral("#widget{border:1px solid #C2EFFD;}"));
-
-    m_totalSize = new QLabel(QStringLiteral("Total Size: 0KB"), m_sizeFrame);
-    m_totalSize->setObjectName(QStringLiteral("totalsize"));
-    m_totalSize->setGeometry(10, 8, 161, 16);
-    m_totalSize->setStyleSheet(QStringLiteral("border:none;"));
-
-    m_maxSize = new QLabel(QStringLiteral("Max Size: 5.00 GB"), m_sizeFrame);
-    m_maxSize->setObjectName(QStringLiteral("label_2"));
-    m_maxSize->setGeometry(m_sizeFrame->width() - 121 - 10, 5, 121, 16);
-    m_maxSize->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_maxSize->setStyleSheet(QStringLiteral("border:none;"));
-
-    m_gauge = new QProgressBar(m_sizeFrame);
-    m_gauge->setObjectName(QStringLiteral("progressBar"));
-    m_gauge->move(10, 26);
-    m_gauge->setFixedSize(m_sizeFrame->width() - 20, 27);
-    m_gauge->setRange(0, 100);
-    m_gauge->setValue(0);
-    m_gauge->setTextVisible(false);
-    m_gauge->setStyleSheet(QLatin1String(kGaugeStyle));
-
-    m_addFile = MakeButton(this, "addfile", QStringLiteral(":/nwu/addfile"), 15, 419);
-    m_addDir = MakeButton(this, "adddir", QStringLiteral(":/nwu/adddir"), 120, 419);
-    m_remove = MakeButton(this, "remove", QStringLiteral(":/nwu/Remove"), 220, 419);
-    m_create = MakeButton(this, "create", QStringLiteral(":/nwu/Create-IOS"), 546, 417);
-    m_back = MakeButton(this, "back", QStringLiteral(":/nwu/Back"), 435, 417);
-
-    m_menu = new QMenu(m_list);
-    auto* addFiles = m_menu->addAction(QStringLiteral("Add Files(&F)"));
-    auto* addDirs = m_menu->addAction(QStringLiteral("Add Dirs(&D)"));
-    m_menu->addSeparator();
-    auto* remove = m_menu->addAction(QStringLiteral("Remove(&R)"));
+    const CreateForm form = CreateForm::Build(this);
+    m_list = form.list;
+    m_jolet = form.jolet;
+    m_iso9600 = form.iso9600;
+    m_udf = form.udf;
+    m_sizeFrame = form.sizeFrame;
+    m_totalSize = form.totalSize;
+    m_maxSize = form.maxSize;
+    m_gauge = form.gauge;
+    m_addFile = form.addFile;
+    m_addDir = form.addDir;
+    m_remove = form.remove;
+    m_create = form.create;
+    m_back = form.back;
+    m_menu = form.menu;
 
     connect(m_addFile, qOverload<>(&CImageButton::clicked), this, &CPage3::OnAddFile);
     connect(m_addDir, qOverload<>(&CImageButton::clicked), this, &CPage3::OnAddDir);
     connect(m_remove, qOverload<>(&CImageButton::clicked), this, &CPage3::OnRemove);
     connect(m_back, qOverload<>(&CImageButton::clicked), this, &QWidget::close);
     connect(m_create, qOverload<>(&CImageButton::clicked), this, &CPage3::OnCreate);
-    connect(addFiles, &QAction::triggered, this, &CPage3::OnAddFile);
-    connect(addDirs, &QAction::triggered, this, &CPage3::OnAddDir);
-    connect(remove, &QAction::triggered, this, &CPage3::OnRemove);
+    connect(form.addFiles, &QAction::triggered, this, &CPage3::OnAddFile);
+    connect(form.addDirs, &QAction::triggered, this, &CPage3::OnAddDir);
+    connect(form.removeAction, &QAction::triggered, this, &CPage3::OnRemove);
     connect(m_list, &QAbstractItemView::pressed, this, &CPage3::OnTreeClicked);
     connect(m_list, &QWidget::customContextMenuRequested, this, &CPage3::OnListContextMenuRequest);
 }
