@@ -139,6 +139,7 @@ struct Walker
     {
         RockRidge rr;
         int continuations = 0;
+        bool inRecord = true;
         while (!area.isEmpty()) {
             QByteArray next;
             int at = 0;
@@ -149,7 +150,7 @@ struct Walker
                 const QByteArray sig = area.mid(at, 2);
                 if (sig == "NM" && len >= 5) {
                     const int flags = uchar(area[at + 4]);
-                    if (!(flags & 0x06)) {
+                    if (!(flags & 0x06) && (inRecord || !limits.namesInRecordOnly)) {
                         rr.name += area.mid(at + 5, len - 5);
                         rr.hasName = true;
                     }
@@ -180,6 +181,7 @@ struct Walker
                 at += len;
             }
             area = next;
+            inRecord = false;
         }
         return rr;
     }

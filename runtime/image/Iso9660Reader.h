@@ -68,6 +68,10 @@ public:
         // Rock Ridge's folders moved away from deep down are shown where they
         // belong; false reads them where they lie, as 7-Zip lists them.
         bool relocate = true;
+        // Rock Ridge names only as far as the directory record holds them,
+        // without their continuation areas: the names 7-Zip gives an image
+        // that has neither Joliet nor UDF.
+        bool namesInRecordOnly = false;
     };
 
     // Nothing when the image has no primary volume descriptor (reason in *error).

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "runtime/image/Iso9660Reader.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class QIODevice;
+
+// What an image holds as a Linux reader sees it, and how 7-Zip names the
+// same entries. The tree shown is Rock Ridge where the image has it, else
+// Joliet, else ISO 9660 without ";1"; the UDF tree where the ISO 9660 one is
+// only a placeholder (Windows installer images). 7-Zip reads the UDF tree
+// where there is one, else Joliet, else the primary tree with Rock Ridge
+// names cut at the directory record: an entry is extracted by 7-Zip's name
+// and given back the shown one.
+class ImageContents final
+{
+public:
+    enum Tree
+    {
+        RockRidge,
+        Joliet,
+        Iso9660,
+        Udf
+    };
+
+    struct Result
+    {
+        QString error; // empty when the image could be read
+        Tree shown = Iso9660;
+        Tree tool = Iso9660;
+        // The shown tree in the reader's form (a UDF tree converted); paths
+        // "/"-joined, folders before what they hold.
+        Iso9660Reader::Volume volume;
+        // Shown path -> 7-Zip's path, where the two differ.
+        QHash<QString, QString> toolPaths;
+        // Shown paths 7-Zip does not list (an entry hidden from Joliet).
+        QSet<QString> unreachable;
+
+        bool Ok() const { return error.isEmpty(); }
+        // The path 7-Zip knows the shown entry by; empty when it has none.
+        QString ToolPath(const QString& shown) const;
+    };
+
+    static Result Read(QIODevice& image, const Iso9660Reader::Limits& limits);
+    static Result Read(const QString& image);
+
+    static QString TreeName(Tree tree);
+};
