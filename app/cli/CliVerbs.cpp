@@ -10,8 +10,8 @@
 #include "runtime/extract/ExtractJob.h"
 #include "runtime/files/Paths.h"
 #include "runtime/files/StagingArea.h"
+#include "runtime/items/ImageReadJob.h"
 #include "runtime/items/ItemTree.h"
-#include "runtime/items/ListJob.h"
 #include "runtime/verify/ChecksumJob.h"
 
 #include <QDir>
@@ -122,20 +122,21 @@ QString ShownPath(const QString& itemPath)
     return QString(itemPath).replace(QLatin1Char('\\'), QLatin1Char('/'));
 }
 
-// Lists the image into tree; the exit status, and whether the tree is whole.
-int ListInto(ItemTree& tree, const QString& image, ListJob** kept = nullptr)
+// Reads the image's tree into tree; the exit status. What could not be shown
+// is said on the error stream.
+int ListInto(ItemTree& tree, const QString& image, std::unique_ptr<ImageReadJob>* kept = nullptr)
 {
     if (!QFileInfo(image).isFile()) {
         Say(QStringLiteral("The image could not be read: %1 is not a file.").arg(image));
         return CliJobRunner::kFailed;
     }
-    auto* job = new ListJob(tree, image);
+    auto job = std::make_unique<ImageReadJob>(QFileInfo(image).absoluteFilePath());
     CliJobRunner runner;
     const int status = runner.Run(*job, true);
+    if (status == CliJobRunner::kDone)
+        tree.root.children = job->TakeRoot().children;
     if (kept)
-        *kept = job;
-    else
-        job->deleteLater();
+        *kept = std::move(job);
     return status;
 }
 
@@ -148,8 +149,10 @@ QString Usage(const QString& verb)
     if (verb == QLatin1String("list"))
         return QStringLiteral(
             "Usage: orvane list IMAGE\n"
-            "Lists every entry of IMAGE, one line each: its type (d folder, f file), its\n"
-            "size in bytes (- for a folder), its time and its path inside the image,\n"
+            "Lists every entry of IMAGE, one line each: its type (d folder, f file, l link),\n"
+            "its size in bytes (- for a folder or a link), its time and its path inside\n"
+            "the image (for a link, \" -> \" and what it points at), under the names the\n"
+            "image gives a Linux reader (Rock Ridge, else Joliet, else ISO 9660, or UDF),\n"
             "separated by tabs. A backslash, line break, carriage return or tab in a name\n"
             "is written as \\\\, \\n, \\r or \\t.");
     if (verb == QLatin1String("extract"))
@@ -203,15 +206,23 @@ int List(const QStringList& args)
     if (words.rest.size() != 1)
         return UsageError(QStringLiteral("list"), QStringLiteral("one image is needed"));
     ItemTree tree;
-    const int status = ListInto(tree, words.rest.first());
+    std::unique_ptr<ImageReadJob> reader;
+    const int status = ListInto(tree, words.rest.first(), &reader);
     if (status != CliJobRunner::kDone)
         return status;
-    const std::function<void(const Item&)> print = [&print](const Item& folder) {
+    QHash<QString, QString> targets;
+    for (const Iso9660Reader::Entry& entry : reader->Contents()->volume.entries)
+        if (entry.isLink)
+            targets.insert(entry.path, entry.linkTarget);
+    const std::function<void(const Item&)> print = [&print, &targets](const Item& folder) {
         for (const Item& item : folder.children) {
-            std::printf("%s\t%s\t%s\t%s\n", item.isDir ? "d" : "f",
-                        item.isDir || item.size.isEmpty() ? "-" : qPrintable(item.size),
-                        item.time.isEmpty() ? "-" : qPrintable(item.time),
-                        qPrintable(Escaped(ShownPath(item.path))));
+            const bool link = item.tag == ItemTag::Link;
+            QString path = Escaped(ShownPath(item.path));
+            if (link)
+                path += QStringLiteral(" -> ") + Escaped(targets.value(ShownPath(item.path)));
+            std::printf("%s\t%s\t%s\t%s\n", item.isDir ? "d" : (link ? "l" : "f"),
+                        item.isDir || link || item.size.isEmpty() ? "-" : qPrintable(item.size),
+                        item.time.isEmpty() ? "-" : qPrintable(item.time), qPrintable(path));
             if (item.isDir)
                 print(item);
         }
@@ -241,18 +252,15 @@ int Extract(const QStringList& args)
     const QString image = words.rest.at(0);
     const QString dest = QFileInfo(words.rest.at(1)).absoluteFilePath();
     ItemTree tree;
-    ListJob* lister = nullptr;
+    std::unique_ptr<ImageReadJob> lister;
     int status = ListInto(tree, image, &lister);
-    if (status != CliJobRunner::kDone) {
-        delete lister;
+    if (status != CliJobRunner::kDone)
         return status;
-    }
     QList<const Item*> chosen;
     for (const QString& path : words.rest.mid(2)) {
         QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
         const Item* item = parts.isEmpty() ? nullptr : tree.Find(parts.join(QLatin1Char('\\')));
         if (!item) {
-            delete lister;
             Say(QStringLiteral("%1 holds no entry %2; nothing was extracted.").arg(image, path));
             return CliJobRunner::kFailed;
         }
@@ -262,7 +270,6 @@ int Extract(const QStringList& args)
         for (const Item& item : tree.root.children)
             chosen << &item;
     if (chosen.isEmpty()) {
-        delete lister;
         Say(QStringLiteral("%1 holds nothing to extract.").arg(image));
         return CliJobRunner::kFailed;
     }
@@ -270,10 +277,11 @@ int Extract(const QStringList& args)
     if (overwrite)
         answers << QStringLiteral("Replace-All");
     if (skip)
-        answers << QStringLiteral("Skip-Existing") << QStringLiteral("Extract-One-Of-Each");
+        answers << QStringLiteral("Skip-Existing") << QStringLiteral("Extract-One-Of-Each")
+                << QStringLiteral("Extract-The-Rest");
     CliQuestions questions(answers, false);
-    ExtractJob job(QFileInfo(image).absoluteFilePath(), tree, chosen, dest, lister->Duplicates());
-    delete lister;
+    ExtractJob job(QFileInfo(image).absoluteFilePath(), tree, chosen, dest, lister->Duplicates(),
+                   lister->Contents());
     job.SetQuestions(&questions);
     CliJobRunner runner;
     status = runner.Run(job);

@@ -156,14 +156,14 @@ void CPage2::LoadISO(const QString& path)
     ForgetTicks();
     m_browser.Clear();
     if (m_lister) {
-        // An earlier listing passes on nothing more.
+        // An earlier read hands over nothing more.
         m_lister->disconnect(this);
-        m_lister->Stop();
         m_lister.release()->deleteLater();
     }
-    m_lister = std::make_unique<ListJob>(m_itemTree, path);
-    connect(m_lister.get(), &ListJob::line, this, &CPage2::OnLineOutput);
-    connect(m_lister.get(), &ListJob::listed, this, &CPage2::OnUnzipFinished);
+    m_itemTree.Clear();
+    m_itemTree.rootName = QFileInfo(path).fileName();
+    m_contents.reset();
+    m_lister = std::make_unique<ImageReadJob>(path);
     connect(m_lister.get(), &Job::finished, this, &CPage2::OnListingRunFinished);
     m_lister->Start();
 }
@@ -185,9 +185,14 @@ void CPage2::OnUnzipFinished()
 
 void CPage2::OnListingRunFinished()
 {
-    // A listing that never came to its end leaves the busy state here.
-    if (!m_lister->Outcome().IsDone())
+    if (m_lister->Outcome().IsDone()) {
+        // Read aside; the views show it from here on.
+        m_itemTree.root.children = m_lister->TakeRoot().children;
+        m_contents = m_lister->Contents();
+        OnUnzipFinished();
+    } else {
         SetButtonsEnabled(true);
+    }
     ShowOutcome(m_lister->Outcome());
 }
 
@@ -364,8 +369,8 @@ void CPage2::OnExtract()
         return;
 
     m_destination = dest;
-    m_job =
-        std::make_unique<ExtractJob>(m_imagePath, m_itemTree, ticked, dest, m_lister->Duplicates());
+    m_job = std::make_unique<ExtractJob>(m_imagePath, m_itemTree, ticked, dest,
+                                         m_lister->Duplicates(), m_contents);
     m_job->SetQuestions(&m_questions);
     connect(m_job.get(), &Job::stepChanged, this, &CPage2::OnExtractOutput);
     connect(m_job.get(), &Job::finished, this, &CPage2::OnExtractFinished);

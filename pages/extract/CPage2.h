@@ -4,8 +4,8 @@
 #include "pages/shared/JobProgress.h"
 #include "pages/shared/PromptedQuestions.h"
 #include "runtime/extract/ExtractJob.h"
+#include "runtime/items/ImageReadJob.h"
 #include "runtime/items/ItemTree.h"
-#include "runtime/items/ListJob.h"
 #include "widgets/CProgressDialog.h"
 #include "widgets/ImageDialog.h"
 
@@ -122,6 +122,8 @@ private:
     bool m_busy = false;
     ItemTree m_itemTree;
     // After the tree it fills.
-    std::unique_ptr<ListJob> m_lister;
+    std::unique_ptr<ImageReadJob> m_lister;
+    // What the image holds, as read at the load: names, modes, 7-Zip's names.
+    std::shared_ptr<const ImageContents::Result> m_contents;
     ItemBrowser m_browser;
 };

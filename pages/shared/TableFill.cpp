@@ -28,14 +28,17 @@ void TableFill::MakeRow(QTableWidget* table, int row, Item* item)
     nameCell->setToolTip(name);
     nameCell->setData(ItemViews::kItemRole, QVariant::fromValue(item));
     table->setItem(row, ItemViews::NameColumn, nameCell);
-    const QString size =
-        item->isDir ? QString() : Util::SizeText(static_cast<qint64>(item->size.toULongLong()));
+    // A link has no content of its own to size.
+    const bool link = !item->isDir && item->tag == ItemTag::Link;
+    const QString size = item->isDir || link
+                             ? QString()
+                             : Util::SizeText(static_cast<qint64>(item->size.toULongLong()));
     table->setItem(row, ItemViews::SizeColumn, new QTableWidgetItem(size));
-    table->setItem(
-        row, ItemViews::TypeColumn,
-        new QTableWidgetItem(item->isDir ? QStringLiteral("Folder") : Util::FileType(name)));
-    table->setItem(row, ItemViews::TimeColumn,
-                   new QTableWidgetItem(item->time));
+    table->setItem(row, ItemViews::TypeColumn,
+                   new QTableWidgetItem(item->isDir ? QStringLiteral("Folder")
+                                        : link      ? QStringLiteral("Link")
+                                                    : Util::FileType(name)));
+    table->setItem(row, ItemViews::TimeColumn, new QTableWidgetItem(item->time));
 }
 
 TableFill::TableFill(QTableWidget* table, const QList<Item*>& items, int next, const RowsMade& made)

@@ -118,6 +118,9 @@ void addButtons(Catalog& c)
     addButton(c, "Replace-All", Three, QSize(100, 21), Kind::Primary, {"Replace All"});
     addButton(c, "Skip-Existing", Three, QSize(100, 21), Kind::Secondary, {"Skip Existing"});
     addButton(c, "Cancel", Three, QSize(90, 21), Kind::Secondary, {"Cancel"});
+    // Names a folder cannot tell apart, or cannot hold at all.
+    addButton(c, "Extract-One-Of-Each", Three, QSize(110, 21), Kind::Primary, {"One of Each"});
+    addButton(c, "Extract-The-Rest", Three, QSize(120, 21), Kind::Primary, {"Extract the Rest"});
     addStates(c, "Stop", {"1", "2", "3", "4"}, [](State s) {
         return button(QSize(73, 20), Kind::Secondary, s, {"Stop"}, glyph::stop);
     });

@@ -11,7 +11,7 @@ namespace CollectionEntries {
 
 // The tag of a link found inside an added folder: it stays a link in the
 // image, shown and counted with its own size, never its target's.
-constexpr qint32 kLinkTag = 1;
+constexpr qint32 kLinkTag = ItemTag::Link;
 // Entries an image cannot hold: named pipes, sockets, character and block
 // devices. They are kept in the collection so that the build can name them.
 constexpr qint32 kPipeTag = 2;

@@ -75,6 +75,8 @@ EditImageTree::Result EditImageTree::Build(const Iso9660Reader::Volume& volume,
             continue; // names the reader could not tell apart; the load refuses them
         item.isDir = entry.isDir;
         item.size = entry.isDir ? QString() : QString::number(entry.size);
+        if (entry.isLink)
+            item.tag = ItemTag::Link;
         if (entry.time.isValid())
             item.time = Util::FormatTime(entry.time.toLocalTime());
         Item* added = parent->children.Append(item);

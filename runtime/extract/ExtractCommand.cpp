@@ -6,7 +6,8 @@
 #include <QSet>
 
 ExtractCommand::ExtractCommand(const QString& image, const QString& dest, const QString& prefix,
-                               const QStringList& names, bool keepFirst)
+                               const QStringList& names, bool keepFirst,
+                               const QStringList& excluded)
 {
     // An absolute image path cannot be mistaken for a switch.
     m_arguments << QStringLiteral("x") << QFileInfo(image).absoluteFilePath()
@@ -20,6 +21,9 @@ ExtractCommand::ExtractCommand(const QString& image, const QString& dest, const 
                 << QStringLiteral("-o") + dest;
     if (keepFirst)
         m_arguments << QStringLiteral("-aos");
+    // Literal as the names are (-spd), each one entry and all it holds.
+    for (const QString& path : excluded)
+        m_arguments << QStringLiteral("-x!") + path;
     m_arguments
         // ...and a name beginning with "-" or "@" is not a switch or a list file.
         << QStringLiteral("--");

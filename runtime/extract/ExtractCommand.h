@@ -12,8 +12,10 @@ public:
     // root); names: the ticked rows' names in table order. keepFirst: of two
     // entries with the same path in the image the first is kept ("-aos"),
     // for a destination that holds nothing else.
+    // excluded: "/"-joined paths inside the image left out of what is named.
     ExtractCommand(const QString& image, const QString& dest, const QString& prefix,
-                   const QStringList& names, bool keepFirst = false);
+                   const QStringList& names, bool keepFirst = false,
+                   const QStringList& excluded = {});
 
     // "x", the image, the switches, "-o"dest, "--", then prefix + name per
     // selected name with "/" separators.

@@ -93,7 +93,7 @@ int ExtractDestination::MakeStaging()
         m_stagingDevice = st.st_dev;
         m_stagingInode = st.st_ino;
         m_staging = StagedTree(fd, m_path + QLatin1Char('/') + name);
-        ProbeCase();
+        Probe();
         return 0;
     }
     return EEXIST;
@@ -134,17 +134,45 @@ bool ExtractDestination::StillThere() const
            st.st_dev == m_device && st.st_ino == m_inode;
 }
 
-void ExtractDestination::ProbeCase()
+// Tried in the staging folder, which takes the folder's own rules.
+void ExtractDestination::Probe()
 {
     const QByteArray probe = "CaseProbe";
     const int fd = ::openat(m_stagingFd, probe.constData(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR);
     if (fd < 0)
         return;
-    ::close(fd);
     struct stat st
     {
     };
+    m_holdsModes = ::fchmod(fd, S_IRUSR | S_IWUSR | S_IXUSR) == 0 && ::fstat(fd, &st) == 0 &&
+                   (st.st_mode & 0777) == (S_IRUSR | S_IWUSR | S_IXUSR);
+    ::close(fd);
     m_ignoresCase = ::fstatat(m_stagingFd, "caseprobe", &st, AT_SYMLINK_NOFOLLOW) == 0;
     ::unlinkat(m_stagingFd, probe.constData(), 0);
+    const QByteArray odd = "Name:Probe";
+    const int named = ::openat(m_stagingFd, odd.constData(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR);
+    m_holdsAnyName = named >= 0;
+    if (named >= 0) {
+        ::close(named);
+        ::unlinkat(m_stagingFd, odd.constData(), 0);
+    }
+}
+
+QString ExtractDestination::NameProblem(const QString& name)
+{
+    static const QString kRefused = QStringLiteral("\"*:<>?|\\");
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20 || kRefused.contains(c))
+            return QStringLiteral("\"%1\" is not allowed in a name there")
+                .arg(c.unicode() < 0x20
+                         ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
+                         : QString(c));
+    }
+    if (name.size() > 255)
+        return QStringLiteral("the name is longer than 255 characters");
+    if (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
+        return QStringLiteral("a name cannot end with a dot or a blank there");
+    return {};
 }

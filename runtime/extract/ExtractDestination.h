@@ -43,6 +43,16 @@ public:
     // exFAT and NTFS as Windows uses it; found by trying it in the staging
     // folder, which takes the folder's own rule.
     bool IgnoresCase() const { return m_ignoresCase; }
+    // Whether its files keep the permission bits they are given (FAT and
+    // exFAT show one set for every file).
+    bool HoldsModes() const { return m_holdsModes; }
+    // Whether it takes the names Linux takes: FAT, exFAT and NTFS as Windows
+    // uses it refuse "\"*:<>?| and control characters and names over 255
+    // UTF-16 units.
+    bool HoldsAnyName() const { return m_holdsAnyName; }
+    // For a folder that does not hold every name: why this one cannot be
+    // written there; empty when it can.
+    static QString NameProblem(const QString& name);
 
     // The chosen path still names the folder that was opened: nothing
     // renamed it away or put something else in its place.
@@ -50,7 +60,7 @@ public:
 
 private:
     ExtractDestination() = default;
-    void ProbeCase();
+    void Probe();
 
     QString m_path;
     int m_fd = -1;
@@ -63,4 +73,6 @@ private:
     ino_t m_stagingInode = 0;
     StagedTree m_staging{QString()};
     bool m_ignoresCase = false;
+    bool m_holdsModes = true;
+    bool m_holdsAnyName = true;
 };

@@ -5,6 +5,7 @@
 #include "runtime/extract/ExtractPlacement.h"
 #include "runtime/extract/ExtractProgress.h"
 #include "runtime/files/TextFormat.h"
+#include "runtime/items/ItemPaths.h"
 #include "runtime/tools/ToolPaths.h"
 
 #include <QDir>
@@ -13,10 +14,95 @@
 #include <cerrno>
 
 ExtractJob::ExtractJob(const QString& image, ItemTree& tree, const QList<const Item*>& ticked,
-                       const QString& dest, const QSet<QString>& duplicates, QObject* parent)
+                       const QString& dest, const QSet<QString>& duplicates,
+                       std::shared_ptr<const ImageContents::Result> contents, QObject* parent)
     : Job(parent), m_image(image), m_tree(tree), m_ticked(ticked), m_destPath(dest),
-      m_duplicates(duplicates)
+      m_duplicates(duplicates), m_contents(std::move(contents))
 {
+}
+
+bool ExtractJob::LeaveOutTheUnwritable()
+{
+    if (!m_contents)
+        return true;
+    QSet<QString> roots;
+    for (const ExtractPlan::Entry& entry : m_plan.Entries())
+        roots.insert(ItemPathToDisk(entry.inImage));
+    const auto under = [&roots](const QString& path) {
+        if (roots.contains(path))
+            return true;
+        for (qsizetype at = path.indexOf(QLatin1Char('/')); at > 0;
+             at = path.indexOf(QLatin1Char('/'), at + 1))
+            if (roots.contains(path.left(at)))
+                return true;
+        return false;
+    };
+    QStringList unreachable;
+    QStringList unnamable;
+    QSet<QString> dropped;
+    m_excluded.clear();
+    const bool anyName = m_dest->HoldsAnyName();
+    for (const Iso9660Reader::Entry& entry : m_contents->volume.entries) {
+        if (!under(entry.path))
+            continue;
+        const bool unreached = m_contents->unreachable.contains(entry.path);
+        const QString problem =
+            anyName ? QString()
+                    : ExtractDestination::NameProblem(entry.path.section(QLatin1Char('/'), -1));
+        if (!unreached && problem.isEmpty())
+            continue;
+        // What lies inside one left out goes with it.
+        bool inside = false;
+        for (const QString& gone : std::as_const(dropped))
+            inside = inside || entry.path.startsWith(gone + QLatin1Char('/'));
+        if (inside)
+            continue;
+        dropped.insert(entry.path);
+        if (unreached)
+            unreachable << entry.path;
+        else
+            unnamable << QStringLiteral("%1 (%2)").arg(entry.path, problem);
+        if (roots.contains(entry.path))
+            continue;
+        const QString tool = m_contents->ToolPath(entry.path);
+        if (!tool.isEmpty())
+            m_excluded << tool;
+    }
+    if (!unreachable.isEmpty())
+        Tell(QStringLiteral("These entries are not extracted: 7-Zip reads the image's %1 tree, "
+                            "which does not hold them: %2.")
+                 .arg(ImageContents::TreeName(m_contents->tool), Util::NameList(unreachable)));
+    if (!unnamable.isEmpty()) {
+        const int choice =
+            Choose(QStringLiteral("%1 cannot hold the names of these entries, and they would "
+                                  "have to be renamed: %2.\nExtract the rest and leave these "
+                                  "out?")
+                       .arg(m_destPath, Util::NameList(unnamable)),
+                   {QStringLiteral("Extract-The-Rest"), QStringLiteral("Cancel")});
+        if (choice != 0)
+            return false;
+    }
+    QSet<QString> droppedRoots;
+    for (const ExtractPlan::Entry& entry : m_plan.Entries())
+        if (dropped.contains(ItemPathToDisk(entry.inImage)))
+            droppedRoots.insert(entry.inImage);
+    m_plan.Drop(droppedRoots);
+    return true;
+}
+
+QStringList ExtractJob::ToolNames() const
+{
+    QStringList names;
+    for (const QString& shown : m_plan.NamedPaths(m_tree)) {
+        if (!m_contents) {
+            names << shown;
+            continue;
+        }
+        // 7-Zip's own names, "\\"-joined as the command takes them.
+        names << m_contents->ToolPath(ItemPathToDisk(shown))
+                     .replace(QLatin1Char('/'), QLatin1Char('\\'));
+    }
+    return names;
 }
 
 ExtractJob::~ExtractJob() = default;
@@ -66,6 +152,10 @@ void ExtractJob::Planned()
                             "lead outside the destination folder: %1.")
                  .arg(Util::NameList(m_plan.Refused())));
     }
+    if (!LeaveOutTheUnwritable()) {
+        EndCancelled();
+        return;
+    }
     if (m_plan.Entries().isEmpty()) {
         EndCancelled();
         return;
@@ -105,8 +195,8 @@ void ExtractJob::Planned()
         EndStopped();
         return;
     }
-    const ExtractCommand command(m_image, m_dest->StagingForTool(), QString(),
-                                 m_plan.NamedPaths(m_tree), true);
+    const ExtractCommand command(m_image, m_dest->StagingForTool(), QString(), ToolNames(), true,
+                                 m_excluded);
     m_outcome = ExtractOutcome(m_dest->StagingForTool());
     Tool tool;
     tool.program = ToolPaths::Resolve(ToolPaths::SevenZip);
@@ -133,7 +223,8 @@ void ExtractJob::Extracted(const RunOutcome& end)
     // The tool has ended: nothing is left to stop.
     SetCanStop(false);
     auto missing = std::make_shared<QStringList>();
-    RunAside([this, missing] { *missing = ExtractPlacement::Missing(*m_dest, m_plan); },
+    RunAside([this,
+              missing] { *missing = ExtractPlacement::Missing(*m_dest, m_plan, m_contents.get()); },
              [this, missing] { Checked(*missing); }, false);
 }
 
@@ -153,7 +244,7 @@ void ExtractJob::Checked(const QStringList& missing)
     // for many entries, and it is not stopped halfway.
     SetStep(QStringLiteral("Putting the files in place..."));
     auto placement =
-        std::make_shared<ExtractPlacement>(m_image, *m_dest, m_plan, m_replaceExisting);
+        std::make_shared<ExtractPlacement>(m_image, *m_dest, m_plan, m_replaceExisting, m_contents);
     RunAside(
         [this, placement] {
             placement->Run();

@@ -2,6 +2,7 @@
 
 #include "runtime/extract/ExtractOutcome.h"
 #include "runtime/extract/ExtractPlan.h"
+#include "runtime/image/ImageContents.h"
 #include "runtime/jobs/Job.h"
 
 #include <QList>
@@ -25,8 +26,11 @@ class ExtractJob final : public Job
 public:
     // ticked: the chosen entries in the order they were chosen; duplicates:
     // paths the image holds more than once.
+    // contents: what the image holds as read at its load (its own names,
+    // links and modes, and 7-Zip's names for them).
     ExtractJob(const QString& image, ItemTree& tree, const QList<const Item*>& ticked,
                const QString& dest, const QSet<QString>& duplicates = {},
+               std::shared_ptr<const ImageContents::Result> contents = nullptr,
                QObject* parent = nullptr);
     ~ExtractJob() override;
 
@@ -44,6 +48,10 @@ private:
     void Planned();
     void Extracted(const RunOutcome& end);
     void Checked(const QStringList& missing);
+    // What 7-Zip cannot reach, and names the folder cannot hold: said or
+    // asked about, and left out. False when the user cancelled.
+    bool LeaveOutTheUnwritable();
+    QStringList ToolNames() const;
 
     QString m_image;
     ItemTree& m_tree;
@@ -54,4 +62,6 @@ private:
     ExtractPlan m_plan;
     bool m_replaceExisting = false;
     ExtractOutcome m_outcome;
+    std::shared_ptr<const ImageContents::Result> m_contents;
+    QStringList m_excluded; // 7-Zip's paths of entries left out below a chosen folder
 };

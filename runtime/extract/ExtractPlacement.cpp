@@ -1,9 +1,12 @@
 #include "runtime/extract/ExtractPlacement.h"
 
 #include "runtime/extract/ExtractDestination.h"
+#include "runtime/extract/ExtractFixUp.h"
 #include "runtime/extract/ExtractPlacer.h"
 #include "runtime/files/TextFormat.h"
 #include "runtime/items/ItemPaths.h"
+
+#include <optional>
 
 namespace {
 
@@ -21,16 +24,22 @@ QString FolderOf(const QString& path)
 } // namespace
 
 ExtractPlacement::ExtractPlacement(const QString& image, const ExtractDestination& dest,
-                                   const ExtractPlan& plan, bool replaceExisting)
-    : m_image(image), m_dest(dest), m_plan(plan), m_replace(replaceExisting)
+                                   const ExtractPlan& plan, bool replaceExisting,
+                                   std::shared_ptr<const ImageContents::Result> contents)
+    : m_image(image), m_dest(dest), m_plan(plan), m_replace(replaceExisting),
+      m_contents(std::move(contents))
 {
 }
 
-QStringList ExtractPlacement::Missing(const ExtractDestination& dest, const ExtractPlan& plan)
+QStringList ExtractPlacement::Missing(const ExtractDestination& dest, const ExtractPlan& plan,
+                                      const ImageContents::Result* contents)
 {
     QStringList missing;
     for (const ExtractPlan::Entry& entry : plan.Entries()) {
-        if (dest.Staging().KindOf(ItemPathToDisk(entry.inImage)) == StagedTree::Missing)
+        // Where 7-Zip wrote it: under its name for the entry.
+        const QString shown = ItemPathToDisk(entry.inImage);
+        const QString staged = contents ? contents->ToolPath(shown) : shown;
+        if (staged.isEmpty() || dest.Staging().KindOf(staged) == StagedTree::Missing)
             missing << ExtractPlan::Shown(entry.inImage);
     }
     return missing;
@@ -94,14 +103,26 @@ void ExtractPlacement::Run()
                      .arg(dest);
         return;
     }
+    // The image's own names, links and files' bits first: the rest works on them.
+    std::optional<ExtractFixUp> fixUp;
+    ExtractLinks::Result links;
+    if (m_contents) {
+        QStringList roots;
+        for (const QString& path : m_plan.InImagePaths())
+            roots << ItemPathToDisk(path);
+        fixUp.emplace(*m_contents, roots);
+        fixUp->InStaging(m_dest.Staging(), m_dest.HoldsModes(), true);
+        for (const QString& path : fixUp->LinksSkipped())
+            links.skipped << QString(path).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    } else {
+        links = ExtractLinks::Restore(m_image, m_dest.Staging(), m_plan.InImagePaths());
+    }
+    const QSet<QString> skippedLinks(links.skipped.cbegin(), links.skipped.cend());
+
     QSet<QString> leftOut;
     QSet<QString> together;
     QStringList notes;
     ResolveCaseClashes(&leftOut, &together, &notes);
-
-    const ExtractLinks::Result links =
-        ExtractLinks::Restore(m_image, m_dest.Staging(), m_plan.InImagePaths());
-    const QSet<QString> skippedLinks(links.skipped.cbegin(), links.skipped.cend());
     ExtractPlacer placer(m_dest.Staging(), m_dest.Tree(),
                          m_replace ? ExtractPlacer::ReplaceExisting : ExtractPlacer::KeepExisting,
                          m_plan.Existing());
@@ -117,6 +138,17 @@ void ExtractPlacement::Run()
                      together.contains(entry.name) ? -1 : count);
     }
 
+    if (fixUp) {
+        fixUp->InDestination(m_dest.Tree(), placer.Moved(), m_dest.HoldsModes());
+        if (!fixUp->ModesLost().isEmpty())
+            notes << QStringLiteral("Permissions not kept, %1 does not hold them (every file "
+                                    "there has the same ones): %2.")
+                         .arg(dest, Util::NameList(fixUp->ModesLost()));
+        if (!fixUp->NotRenamed().isEmpty())
+            notes << QStringLiteral("Left under the name 7-Zip gave them, the image's own could "
+                                    "not be given: %1.")
+                         .arg(Util::NameList(fixUp->NotRenamed()));
+    }
     if (!placer.Replaced().isEmpty())
         notes << QStringLiteral("Replaced: %1.").arg(Util::NameList(placer.Replaced()));
     if (!placer.Kept().isEmpty()) {

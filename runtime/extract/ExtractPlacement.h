@@ -2,10 +2,13 @@
 
 #include "runtime/extract/ExtractLinks.h"
 #include "runtime/extract/ExtractPlan.h"
+#include "runtime/image/ImageContents.h"
 
 #include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 class ExtractDestination;
 
@@ -16,11 +19,15 @@ class ExtractDestination;
 class ExtractPlacement final
 {
 public:
+    // contents: what the image holds as read at its load; without it the
+    // image is read again for its links only.
     ExtractPlacement(const QString& image, const ExtractDestination& dest, const ExtractPlan& plan,
-                     bool replaceExisting);
+                     bool replaceExisting,
+                     std::shared_ptr<const ImageContents::Result> contents = nullptr);
 
     // Planned entries that are not in the staging folder ("/"-joined, as shown).
-    static QStringList Missing(const ExtractDestination& dest, const ExtractPlan& plan);
+    static QStringList Missing(const ExtractDestination& dest, const ExtractPlan& plan,
+                               const ImageContents::Result* contents = nullptr);
 
     void Run();
 
@@ -38,6 +45,7 @@ private:
     const ExtractDestination& m_dest;
     ExtractPlan m_plan;
     bool m_replace;
+    std::shared_ptr<const ImageContents::Result> m_contents;
     bool m_failed = false;
     QString m_text;
 };

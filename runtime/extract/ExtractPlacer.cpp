@@ -60,6 +60,7 @@ void ExtractPlacer::PlaceEntry(const QString& source, const QString& relative, i
             return;
         }
         m_placed += count;
+        m_moved.append({source, relative});
         return;
     }
     if (IsFolder(from) && IsFolder(to)) {
@@ -87,6 +88,7 @@ void ExtractPlacer::PlaceEntry(const QString& source, const QString& relative, i
         return;
     }
     m_replaced << relative;
+    m_moved.append({source, relative});
     ++m_placed;
 }
 

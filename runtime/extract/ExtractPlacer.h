@@ -2,6 +2,8 @@
 
 #include "runtime/files/StagedTree.h"
 
+#include <QList>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -40,6 +42,9 @@ public:
     // Paths below the destination, "/"-joined.
     const QStringList& Kept() const { return m_kept; }
     const QStringList& Replaced() const { return m_replaced; }
+    // Entries moved whole: the staged path and where it lies below the
+    // destination now.
+    const QList<QPair<QString, QString>>& Moved() const { return m_moved; }
     // "path (reason)" for each entry that could not be put in place.
     const QStringList& Failed() const { return m_failed; }
     // A failure was the destination refusing to be written.
@@ -60,6 +65,7 @@ private:
     int m_placed = 0;
     QStringList m_kept;
     QStringList m_replaced;
+    QList<QPair<QString, QString>> m_moved;
     QStringList m_failed;
     bool m_notWritable = false;
     bool m_metLink = false;

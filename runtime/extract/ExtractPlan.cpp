@@ -85,6 +85,32 @@ void ExtractPlan::Build(const QList<const Item*>& ticked, const QSet<QString>& d
     m_duplicates.sort();
 }
 
+void ExtractPlan::Drop(const QSet<QString>& inImage)
+{
+    if (inImage.isEmpty())
+        return;
+    QList<Entry> kept;
+    m_count = 0;
+    m_bytes = 0;
+    for (const Entry& entry : std::as_const(m_entries)) {
+        if (inImage.contains(entry.inImage))
+            continue;
+        kept << entry;
+        Count(*entry.item, &m_count, &m_bytes);
+    }
+    m_entries = kept;
+    QStringList existing;
+    for (const QString& path : std::as_const(m_existing)) {
+        const QString top = path.section(QLatin1Char('/'), 0, 0);
+        bool dropped = false;
+        for (const QString& gone : inImage)
+            dropped = dropped || LastComponent(gone) == top;
+        if (!dropped)
+            existing << path;
+    }
+    m_existing = existing;
+}
+
 QStringList ExtractPlan::InImagePaths() const
 {
     QStringList paths;

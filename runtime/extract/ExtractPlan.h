@@ -72,6 +72,10 @@ public:
     int EntryCount() const { return m_count; }
     qint64 Bytes() const { return m_bytes; }
 
+    // Leaves out the entries with these image paths ("\\"-joined), with
+    // what they hold.
+    void Drop(const QSet<QString>& inImage);
+
     // Counts an Item's subtree, itself included.
     static void Count(const Item& item, int* entries, qint64* bytes);
     // A path for messages: "/"-joined, "(no name)" for empty parts.

@@ -60,6 +60,11 @@ public:
     bool MakeLink(const QString& relative, const QByteArray& text) const;
     // Permission bits of a file or folder (never of a link).
     bool SetMode(const QString& relative, mode_t mode) const;
+    // The modification time of a file or folder (never of a link); the
+    // access time with it.
+    bool SetTime(const QString& relative, qint64 secondsSinceEpoch) const;
+    // The permission bits it has now; -1 when it cannot be looked at.
+    int ModeOf(const QString& relative) const;
     // A new file at relative (an entry there that is no folder is replaced),
     // open for writing; -1 on failure.
     int CreateFile(const QString& relative) const;

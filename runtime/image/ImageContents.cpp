@@ -38,6 +38,8 @@ Iso9660Reader::Volume FromUdf(const UdfReader::Volume& udf)
         entry.linkTarget = from.linkTarget;
         entry.mode = from.mode;
         entry.time = from.time;
+        if (from.dataOffset >= 0)
+            entry.extent = quint32(from.dataOffset / volume.blockSize);
         volume.entries << entry;
     }
     return volume;

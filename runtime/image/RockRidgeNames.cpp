@@ -242,8 +242,12 @@ QString PathOf(const QHash<QString, QString>& map, const QString& joliet)
 
 QStringList Rename(const QHash<QString, QString>& map, const QString& root)
 {
+    return Rename(map, StagedTree(root));
+}
+
+QStringList Rename(const QHash<QString, QString>& map, const StagedTree& tree)
+{
     QStringList problems;
-    const StagedTree tree(root);
     // Folders before what they hold: each entry is found under its folder's new name.
     QMap<int, QStringList> byDepth;
     for (auto it = map.cbegin(); it != map.cend(); ++it)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/files/StagedTree.h"
 #include "runtime/image/Iso9660Reader.h"
 
 #include <QHash>
@@ -30,5 +31,6 @@ QString PathOf(const QHash<QString, QString>& map, const QString& joliet);
 // Rock Ridge names, folders first. Never replaces an entry; returns what could
 // not be renamed, one line each.
 QStringList Rename(const QHash<QString, QString>& map, const QString& root);
+QStringList Rename(const QHash<QString, QString>& map, const StagedTree& tree);
 
 } // namespace RockRidgeNames

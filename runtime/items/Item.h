@@ -54,6 +54,12 @@ private:
     QHash<QString, iterator> m_index;
 };
 
+// What an Item's tag says of an entry that is no plain file or folder.
+namespace ItemTag {
+// A symbolic link: shown and extracted as a link, never followed.
+constexpr qint32 Link = 1;
+} // namespace ItemTag
+
 // One entry of an image or of a collection. Copying an Item copies its subtree.
 class Item final
 {

@@ -129,6 +129,22 @@ private:
     bool m_mounted = false;
 };
 
+// Gives the one Rock Ridge name "from" the name "to" of the same length, as
+// no honest image tool writes it.
+bool RenameInImage(const QString& image, const QByteArray& from, const QByteArray& to)
+{
+    QFile file(image);
+    if (!file.open(QIODevice::ReadWrite) || from.size() != to.size())
+        return false;
+    QByteArray bytes = file.readAll();
+    const QByteArray head = QByteArray("NM") + char(5 + from.size()) + QByteArray("\x01\x00", 2);
+    const qsizetype at = bytes.indexOf(head + from);
+    if (at < 0 || bytes.indexOf(head + from, at + 1) >= 0)
+        return false;
+    bytes.replace(at + head.size(), to.size(), to);
+    return file.seek(0) && file.write(bytes) == bytes.size();
+}
+
 } // namespace
 
 class TestPage2 : public QObject
@@ -906,108 +922,43 @@ private slots:
         QVERIFY(user.Texts().isEmpty());
     }
 
-    // 7-Zip lists a file before the folders that hold it: the same tree, the
-    // late folders keep empty size and time, and extraction still works.
-    void fileListedBeforeItsFolder()
-    {
-        ScriptedPrompter user;
-        auto page = MakePage();
-        QVERIFY(Load(*page, user, m_image));
-        const Item normal = page->Tree().root;
-
-        qputenv(
-            "FAKE7Z_LISTING",
-            ReorderedListing({QStringLiteral("boot"), QStringLiteral("boot/grub")}).toLocal8Bit());
-        ToolPaths::SetOverride(ToolPaths::SevenZip, FakeSevenZip());
-        QVERIFY(Load(*page, user, m_image));
-        const Item* boot = page->Tree().Find(QStringLiteral("boot"));
-        QVERIFY(boot);
-        QCOMPARE(boot->time, QString());
-        QCOMPARE(page->Tree().Find(QStringLiteral("boot\\grub"))->time, QString());
-        QVERIFY(!page->Tree().Find(QStringLiteral("data"))->time.isEmpty());
-        QStringList normalPaths;
-        QStringList reorderedPaths;
-        std::function<void(const Item&, QStringList&)> walk = [&](const Item& item,
-                                                                  QStringList& out) {
-            for (const Item& child : item.children) {
-                out << child.path;
-                walk(child, out);
-            }
-        };
-        walk(normal, normalPaths);
-        walk(page->Tree().root, reorderedPaths);
-        normalPaths.sort();
-        reorderedPaths.sort();
-        QCOMPARE(reorderedPaths, normalPaths);
-
-        QTableWidget* table = Table(*page);
-        QVERIFY(OpenFolder(table, QStringLiteral("boot")));
-        QVERIFY(OpenFolder(table, QStringLiteral("grub")));
-        QVERIFY(Tick(table, QStringLiteral("fonts")));
-        const QString dest = m_env->Scratch() + QStringLiteral("/out");
-        QVERIFY(Extract(*page, user, dest));
-        QVERIFY(OneSuccess(user.Texts(), 2, dest));
-        QCOMPARE(IsoFixture::CompareEntries(m_source + QStringLiteral("/boot/grub/fonts"),
-                                            dest + QStringLiteral("/fonts")),
-                 QString());
-    }
-
-    // Names from the image that would lead out of the destination are shown
-    // and never used for a path.
+    // Rock Ridge names that cannot be names of a path ("..", one holding a
+    // "/") are named when the image is read, never shown, and never used.
     void namesLeavingTheDestination()
     {
-        const QString listing = m_fixtures.filePath(QStringLiteral("evil.txt"));
-        const QString t = QStringLiteral("2024-05-01 10:20:30 .....            9            9  ");
-        QStringList lines{
-            QStringLiteral("   Date      Time    Attr         Size   Compressed  Name"),
-            QStringLiteral("------------------- ----- ------------ ------------  ----"),
-            t + QStringLiteral("../evil.txt"),
-            t + QStringLiteral("/etc/abs.txt"),
-            t + QStringLiteral("readme.txt"),
-            QStringLiteral("------------------- ----- ------------ ------------  ----"),
-            QStringLiteral("2024-05-01 10:20:30   27   27  3 files")};
-        QVERIFY(IsoFixture::WriteFile(listing, lines.join(QLatin1Char('\n')).toUtf8()));
-        qputenv("FAKE7Z_LISTING", listing.toLocal8Bit());
-        ToolPaths::SetOverride(ToolPaths::SevenZip, FakeSevenZip());
+        const QString source = m_env->Scratch() + QStringLiteral("/hostile");
+        for (const char* name : {"dd", "a_b", "readme.txt"})
+            QVERIFY(IsoFixture::WriteFile(source + QLatin1Char('/') + QLatin1String(name),
+                                          QByteArray(name) + '\n'));
+        const QString image = m_env->Scratch() + QStringLiteral("/hostile.iso");
+        QString error;
+        QVERIFY2(IsoFixture::MakeImage(source, image, {QStringLiteral("-R")}, &error),
+                 qPrintable(error));
+        QVERIFY(RenameInImage(image, "dd", ".."));
+        QVERIFY(RenameInImage(image, "a_b", "a/b"));
 
         ScriptedPrompter user;
         auto page = MakePage();
-        QVERIFY(Load(*page, user, m_image));
+        QVERIFY(Load(*page, user, image));
         QTableWidget* table = Table(*page);
-        QCOMPARE(RowNames(table), QStringList({"..", "", "readme.txt"}));
+        QCOMPARE(RowNames(table), QStringList{"readme.txt"});
+        QCOMPARE(user.Texts().size(), 1);
+        QVERIFY2(user.Texts().at(0).contains(QStringLiteral("are not shown")) &&
+                     user.Texts().at(0).contains(QStringLiteral("..")) &&
+                     user.Texts().at(0).contains(QStringLiteral("a/b")),
+                 qPrintable(user.Texts().at(0)));
 
         const QString parent = m_env->Scratch() + QStringLiteral("/parent");
         const QString dest = parent + QStringLiteral("/out");
         QVERIFY(QDir().mkpath(dest));
-        // Only unusable rows: refused, 7-Zip not run.
-        QVERIFY(Tick(table, QStringLiteral("..")));
-        user.AnswerOpenDirectory(dest);
-        QVERIFY(TestClicks::Click(Button(*page, "extract")));
-        QTRY_VERIFY(!page->IsExtracting());
-        QCOMPARE(user.Texts().size(), 1);
-        QVERIFY(user.Texts().at(0).contains(QStringLiteral("outside the destination")));
-
-        // Inside the ".." folder nothing is usable either.
-        QVERIFY(OpenFolder(table, QStringLiteral("..")));
-        QCOMPARE(RowNames(table), QStringList{"evil.txt"});
-        QVERIFY(Tick(table, QStringLiteral("evil.txt")));
-        user.AnswerOpenDirectory(dest);
-        QVERIFY(TestClicks::Click(Button(*page, "extract")));
-        QTRY_VERIFY(!page->IsExtracting());
-        QCOMPARE(user.Texts().size(), 2);
-
-        // Mixed with a usable row: that one is extracted, the other refused.
-        ClickNode(Tree(*page), Tree(*page)->topLevelItem(0));
-        QVERIFY(Tick(table, QStringLiteral("")));
-        QVERIFY(Tick(table, QStringLiteral("readme.txt")));
+        const QStringList before = IsoFixture::TreeEntries(m_env->Scratch());
+        page->slotSelectAll(true);
         QVERIFY(Extract(*page, user, dest));
-        QCOMPARE(user.Texts().size(), 4);
-        QVERIFY(user.Texts().at(2).contains(QStringLiteral("outside the destination")));
-        QVERIFY(OneSuccess(user.Texts().mid(3), 1, dest));
-        // The refusal names every refused row, the one without a name too.
-        QVERIFY2(user.Texts().at(2).contains(QStringLiteral("../evil.txt, (no name).")),
-                 qPrintable(user.Texts().at(2)));
+        QVERIFY(OneSuccess(user.Texts().mid(1), 1, dest));
         QCOMPARE(IsoFixture::TreeEntries(parent), QStringList({"out/", "out/readme.txt"}));
+        QStringList after = IsoFixture::TreeEntries(m_env->Scratch());
+        after.removeOne(QStringLiteral("parent/out/readme.txt"));
+        QCOMPARE(after, before);
     }
 
     void notAnImage()
@@ -1032,30 +983,7 @@ private slots:
         QCOMPARE(user.Asked(ScriptedPrompter::Kind::PictureNotice).size(), 1);
     }
 
-    // 7-Zip stops in the middle of its listing: no closing separator.
-    void listingCutShort()
-    {
-        const QString listing = m_fixtures.filePath(QStringLiteral("cut.txt"));
-        const QString t = QStringLiteral("2024-05-01 10:20:30 .....            9            9  ");
-        QVERIFY(IsoFixture::WriteFile(
-            listing,
-            (QStringLiteral("------------------- ----- ------------ ------------  ----\n") + t +
-             QStringLiteral("readme.txt\n") + t + QStringLiteral("boot/x.bin\n"))
-                .toUtf8()));
-        qputenv("FAKE7Z_LISTING", listing.toLocal8Bit());
-        ToolPaths::SetOverride(ToolPaths::SevenZip, FakeSevenZip());
-        ScriptedPrompter user;
-        auto page = MakePage();
-        QVERIFY(Load(*page, user, m_image));
-        QCOMPARE(user.Texts(),
-                 QStringList{"The image could not be read: standard.iso is not an ISO image, or "
-                             "it is damaged."});
-        QVERIFY(!QApplication::overrideCursor());
-        QVERIFY(Button(*page, "loadiso")->isEnabled());
-        QCOMPARE(Table(*page)->rowCount(), 0);
-        QCOMPARE(Tree(*page)->topLevelItemCount(), 0);
-    }
-
+    // The image is read without 7-Zip; the extraction says it is missing.
     void sevenZipMissing()
     {
         ToolPaths::SetOverride(ToolPaths::SevenZip,
@@ -1063,8 +991,13 @@ private slots:
         ScriptedPrompter user;
         auto page = MakePage();
         QVERIFY(Load(*page, user, m_image));
-        QCOMPARE(user.Texts(),
-                 QStringList{"The image could not be read: 7-Zip could not be started."});
+        QVERIFY(user.Texts().isEmpty());
+        QVERIFY(Tick(Table(*page), QStringLiteral("readme.txt")));
+        const QString dest = m_env->Scratch() + QStringLiteral("/out");
+        QVERIFY(Extract(*page, user, dest));
+        QCOMPARE(user.Texts().size(), 1);
+        QVERIFY2(user.Texts().at(0).contains(QStringLiteral("7-Zip could not be started")),
+                 qPrintable(user.Texts().at(0)));
         QVERIFY(!QApplication::overrideCursor());
     }
 

@@ -64,6 +64,8 @@ const QList<Set>& sets()
         {"Cancel", Three, {90, 21}},
         {"Replace-All", Three, {100, 21}},
         {"Skip-Existing", Three, {100, 21}},
+        {"Extract-One-Of-Each", Three, {110, 21}},
+        {"Extract-The-Rest", Three, {120, 21}},
         {"Stop", Four, {73, 20}},
         {"zoom", Single, {15, 14}},
         {"logo", Single, {64, 64}},
