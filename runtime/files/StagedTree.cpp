@@ -437,6 +437,30 @@ bool StagedTree::RemoveContents() const
     return ok;
 }
 
+namespace {
+
+// rename() that never replaces what is there; 0 or the errno.
+int RenameNoReplace(int fromParent, const QByteArray& fromName, int toParent,
+                    const QByteArray& toName)
+{
+    if (::renameat2(fromParent, fromName.constData(), toParent, toName.constData(),
+                    RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without RENAME_NOREPLACE (FUSE ones such as exFAT's): a
+    // look first (only the user races us there).
+    struct stat st
+    {
+    };
+    if (::fstatat(toParent, toName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    return ::renameat(fromParent, fromName.constData(), toParent, toName.constData()) == 0 ? 0
+                                                                                           : errno;
+}
+
+} // namespace
+
 int StagedTree::Move(const StagedTree& from, const QString& fromRelative, const StagedTree& to,
                      const QString& toRelative, bool replace)
 {
@@ -461,21 +485,7 @@ int StagedTree::Move(const StagedTree& from, const QString& fromRelative, const 
                    ? 0
                    : errno;
     }
-    if (::renameat2(fromParent.get(), fromName.constData(), toParent.get(), toName.constData(),
-                    RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    // A file system without RENAME_NOREPLACE: a look first (only the user races us there).
-    struct stat st
-    {
-    };
-    if (::fstatat(toParent.get(), toName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-        return EEXIST;
-    return ::renameat(fromParent.get(), fromName.constData(), toParent.get(), toName.constData()) ==
-                   0
-               ? 0
-               : errno;
+    return RenameNoReplace(fromParent.get(), fromName, toParent.get(), toName);
 }
 
 bool StagedTree::Remove(const QString& relative) const
@@ -508,8 +518,7 @@ bool StagedTree::Rename(const QString& from, const QString& to) const
     Fd toParent(OpenParent(to, &toName));
     if (toParent.get() < 0)
         return false;
-    return ::renameat2(fromParent.get(), fromName.constData(), toParent.get(), toName.constData(),
-                       RENAME_NOREPLACE) == 0;
+    return RenameNoReplace(fromParent.get(), fromName, toParent.get(), toName) == 0;
 }
 
 bool StagedTree::MakeFolder(const QString& relative) const
@@ -550,6 +559,39 @@ bool StagedTree::SetMode(const QString& relative, mode_t mode) const
         return false;
     const QByteArray proc = "/proc/self/fd/" + QByteArray::number(entry.get());
     return ::chmod(proc.constData(), mode) == 0;
+}
+
+bool StagedTree::SetTime(const QString& relative, qint64 secondsSinceEpoch) const
+{
+    if (relative.isEmpty())
+        return false;
+    QByteArray name;
+    Fd parent(OpenParent(relative, &name));
+    if (parent.get() < 0)
+        return false;
+    Fd entry(::openat(parent.get(), name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st
+    {
+    };
+    if (entry.get() < 0 || ::fstat(entry.get(), &st) != 0 || S_ISLNK(st.st_mode))
+        return false;
+    const struct timespec times[2] = {{time_t(secondsSinceEpoch), 0},
+                                      {time_t(secondsSinceEpoch), 0}};
+    const QByteArray proc = "/proc/self/fd/" + QByteArray::number(entry.get());
+    return ::utimensat(AT_FDCWD, proc.constData(), times, 0) == 0;
+}
+
+int StagedTree::ModeOf(const QString& relative) const
+{
+    QByteArray name;
+    Fd parent(OpenParent(relative, &name));
+    struct stat st
+    {
+    };
+    if (parent.get() < 0 ||
+        ::fstatat(parent.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
 }
 
 int StagedTree::CreateFile(const QString& relative) const
