@@ -3,6 +3,8 @@
 #include "platform/IPlatform.h"
 #include "platform/StickCheck.h"
 #include "runtime/disc/BurnProgress.h"
+#include "runtime/extract/ExtractFixUp.h"
+#include "runtime/files/StagedTree.h"
 #include "runtime/stick/ListingCheck.h"
 #include "runtime/stick/UsbWritePlan.h"
 #include "runtime/tools/ToolPaths.h"
@@ -115,8 +117,23 @@ void StickWriteJob::Run()
     m_stillMounted = false;
     SetStep(QStringLiteral("Checking the image..."));
     SetProgress(0, 0);
-    RunAside([this] { m_scan = UsbImageScan::List(m_choice.image, StopRequested()); },
-             [this] { ImageListed(); });
+    RunAside(
+        [this] {
+            m_scan = UsbImageScan::List(m_choice.image, StopRequested());
+            auto contents =
+                std::make_shared<ImageContents::Result>(ImageContents::Read(m_choice.image));
+            m_shown.clear();
+            for (const Iso9660Reader::Entry& entry : std::as_const(contents->volume.entries)) {
+                UsbWritePlan::ListedEntry shown;
+                shown.path = entry.path;
+                shown.size = entry.size;
+                shown.folder = entry.isDir;
+                shown.link = entry.isLink;
+                m_shown << shown;
+            }
+            m_contents = std::move(contents);
+        },
+        [this] { ImageListed(); });
 }
 
 void StickWriteJob::ImageListed()
@@ -125,10 +142,20 @@ void StickWriteJob::ImageListed()
         Fail(kUnreadable + m_scan.error);
         return;
     }
+    if (!m_contents->Ok()) {
+        Fail(kUnreadable + m_contents->error);
+        return;
+    }
+    // The stick gets the image's own names: they are the ones to check.
     const QStringList clashes =
-        UsbWritePlan::NameClashes(m_scan.entries, UsbWritePlan::IgnoresCase(m_choice.fileSystem));
+        UsbWritePlan::NameClashes(m_shown, UsbWritePlan::IgnoresCase(m_choice.fileSystem));
     if (!clashes.isEmpty()) {
         Fail(UsbWritePlan::NameClashRefusal(clashes, m_choice.fileSystem, m_choice.mbr));
+        return;
+    }
+    const QStringList unholdable = UsbWritePlan::UnholdableNames(m_shown);
+    if (!unholdable.isEmpty()) {
+        Fail(UsbWritePlan::UnholdableRefusal(unholdable, m_choice.fileSystem));
         return;
     }
     if (UsbWritePlan::IsFatFamily(m_choice.fileSystem)) {
@@ -258,7 +285,29 @@ void StickWriteJob::Unpacked(const RunOutcome& end)
         FailMounted(UnpackFailure(m_unpack, end));
         return;
     }
-    CheckStick();
+    GiveOwnNames();
+}
+
+void StickWriteJob::GiveOwnNames()
+{
+    // 7-Zip wrote Joliet's (cut) or UDF's names; the image's own go on the
+    // stick. A name that could not be given is found missing by the check.
+    RunAside(
+        [this] {
+            QStringList roots;
+            for (const Iso9660Reader::Entry& entry : std::as_const(m_contents->volume.entries))
+                if (!entry.path.contains(QLatin1Char('/')))
+                    roots << entry.path;
+            ExtractFixUp fixUp(*m_contents, roots);
+            fixUp.InStaging(StagedTree(m_format.mountPoint), false, false);
+            m_problems = fixUp.LinksSkipped();
+        },
+        [this] {
+            if (!m_problems.isEmpty())
+                AddLog(QStringLiteral("Links left out, the USB disk cannot hold them: %1.")
+                           .arg(m_problems.join(QStringLiteral(", "))));
+            CheckStick();
+        });
 }
 
 void StickWriteJob::CheckStick()
@@ -266,7 +315,7 @@ void StickWriteJob::CheckStick()
     SetStep(QStringLiteral("Checking the USB disk..."));
     RunAside(
         [this] {
-            m_problems = StickCheck::Problems(m_format.mountPoint, m_scan.entries,
+            m_problems = StickCheck::Problems(m_format.mountPoint, m_shown,
                                               UsbWritePlan::IgnoresCase(m_choice.fileSystem),
                                               StopRequested());
         },

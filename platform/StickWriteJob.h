@@ -3,11 +3,14 @@
 #include "platform/FormatOutcome.h"
 #include "platform/StickBootFiles.h"
 #include "runtime/extract/ExtractOutcome.h"
+#include "runtime/image/ImageContents.h"
 #include "runtime/jobs/Job.h"
 #include "runtime/stick/UsbImageScan.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 class IPlatform;
 
@@ -62,6 +65,7 @@ private:
     void Format();
     void Unpack();
     void Unpacked(const RunOutcome& end);
+    void GiveOwnNames();
     void CheckStick();
     void AddBootFiles();
     void Unmount();
@@ -74,6 +78,10 @@ private:
     Choice m_choice;
     // Filled by the steps aside, read once they ended.
     UsbImageScan::Result m_scan;
+    // The image's own tree, and it in the listing's shape: the names the
+    // stick gets.
+    std::shared_ptr<const ImageContents::Result> m_contents;
+    QList<UsbWritePlan::ListedEntry> m_shown;
     QString m_problem;
     bool m_stepDone = false;
     QString m_stepError;

@@ -63,6 +63,9 @@ void ExtractFixUp::InStaging(const StagedTree& staging, bool holdsModes, bool ho
         for (const QString& problem : problems)
             m_notRenamed << problem.mid(problem.indexOf(QLatin1Char(':')) + 2);
     }
+    for (const Iso9660Reader::Entry* entry : std::as_const(m_entries))
+        if (m_contents.madeHere.contains(entry->path) && !staging.MakeFolder(entry->path))
+            m_notRenamed << entry->path;
     for (const Iso9660Reader::Entry* entry : std::as_const(m_entries)) {
         if (entry->isLink) {
             // The empty stand-in goes either way: it is not what the image holds.

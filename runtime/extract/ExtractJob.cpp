@@ -98,9 +98,11 @@ QStringList ExtractJob::ToolNames() const
             names << shown;
             continue;
         }
-        // 7-Zip's own names, "\\"-joined as the command takes them.
-        names << m_contents->ToolPath(ItemPathToDisk(shown))
-                     .replace(QLatin1Char('/'), QLatin1Char('\\'));
+        // 7-Zip's own names, "\\"-joined as the command takes them; a folder
+        // it does not list is made without it.
+        const QString tool = m_contents->ToolPath(ItemPathToDisk(shown));
+        if (!tool.isEmpty())
+            names << QString(tool).replace(QLatin1Char('/'), QLatin1Char('\\'));
     }
     return names;
 }
@@ -195,9 +197,17 @@ void ExtractJob::Planned()
         EndStopped();
         return;
     }
-    const ExtractCommand command(m_image, m_dest->StagingForTool(), QString(), ToolNames(), true,
-                                 m_excluded);
+    const QStringList names = ToolNames();
     m_outcome = ExtractOutcome(m_dest->StagingForTool());
+    if (names.isEmpty()) {
+        // Only folders 7-Zip does not know: without names it would unpack everything.
+        RunOutcome none;
+        none.kind = RunOutcome::Exited;
+        Extracted(none);
+        return;
+    }
+    const ExtractCommand command(m_image, m_dest->StagingForTool(), QString(), names, true,
+                                 m_excluded);
     Tool tool;
     tool.program = ToolPaths::Resolve(ToolPaths::SevenZip);
     tool.arguments = command.Arguments();

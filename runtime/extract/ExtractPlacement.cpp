@@ -38,6 +38,8 @@ QStringList ExtractPlacement::Missing(const ExtractDestination& dest, const Extr
     for (const ExtractPlan::Entry& entry : plan.Entries()) {
         // Where 7-Zip wrote it: under its name for the entry.
         const QString shown = ItemPathToDisk(entry.inImage);
+        if (contents && contents->madeHere.contains(shown))
+            continue; // made after 7-Zip, by the fix-up
         const QString staged = contents ? contents->ToolPath(shown) : shown;
         if (staged.isEmpty() || dest.Staging().KindOf(staged) == StagedTree::Missing)
             missing << ExtractPlan::Shown(entry.inImage);

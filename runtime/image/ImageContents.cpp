@@ -68,21 +68,52 @@ void PairWithUdf(ImageContents::Result& result, const UdfReader::Volume& udf)
 }
 
 // Pairs the shown tree with another reading of the same image (Joliet, or
-// 7-Zip's cut Rock Ridge names) folder by folder.
+// 7-Zip's cut Rock Ridge names) folder by folder. A folder Rock Ridge moved
+// away for depth is found by where it lies (7-Zip lists it in "rr_moved"),
+// and what it holds below it.
 void PairWithTree(ImageContents::Result& result, const Iso9660Reader::Volume& tool)
 {
     const QHash<QString, QString> toShown = RockRidgeNames::Map(result.volume, tool);
-    QSet<QString> reached;
+    QHash<QString, QString> toTool;
     for (auto it = toShown.cbegin(); it != toShown.cend(); ++it) {
         result.toolPaths.insert(it.value(), it.key());
-        reached.insert(it.value());
+        toTool.insert(it.value(), it.key());
     }
-    QSet<QString> listed;
-    for (const Iso9660Reader::Entry& entry : tool.entries)
-        listed.insert(entry.path);
+    QHash<QString, const Iso9660Reader::Entry*> listed;
+    QHash<quint32, QString> folders;
+    for (const Iso9660Reader::Entry& entry : tool.entries) {
+        listed.insert(entry.path, &entry);
+        if (entry.isDir)
+            folders.insert(entry.extent, entry.path);
+    }
+    const auto sameKind = [&listed](const QString& path, const Iso9660Reader::Entry& entry) {
+        const Iso9660Reader::Entry* there = listed.value(path);
+        return there && there->isDir == entry.isDir;
+    };
     for (const Iso9660Reader::Entry& entry : std::as_const(result.volume.entries)) {
-        if (!reached.contains(entry.path) && !listed.contains(entry.path))
+        if (toTool.contains(entry.path))
+            continue;
+        if (sameKind(entry.path, entry)) {
+            toTool.insert(entry.path, entry.path);
+            continue;
+        }
+        QString found;
+        const qsizetype slash = entry.path.lastIndexOf(QLatin1Char('/'));
+        const QString parent = slash < 0 ? QString() : entry.path.left(slash);
+        const QString parentTool = toTool.value(parent, parent);
+        if (!parent.isEmpty() && parentTool != parent) {
+            const QString below = parentTool + entry.path.mid(slash);
+            if (sameKind(below, entry))
+                found = below;
+        }
+        if (found.isEmpty() && entry.isDir && sameKind(folders.value(entry.extent), entry))
+            found = folders.value(entry.extent);
+        if (found.isEmpty()) {
             result.unreachable.insert(entry.path);
+            continue;
+        }
+        result.toolPaths.insert(entry.path, found);
+        toTool.insert(entry.path, found);
     }
 }
 
@@ -90,7 +121,7 @@ void PairWithTree(ImageContents::Result& result, const Iso9660Reader::Volume& to
 
 QString ImageContents::Result::ToolPath(const QString& shown) const
 {
-    if (unreachable.contains(shown))
+    if (unreachable.contains(shown) || madeHere.contains(shown))
         return {};
     return toolPaths.value(shown, shown);
 }
@@ -125,6 +156,25 @@ ImageContents::Result ImageContents::Read(const QString& image)
 
 ImageContents::Result ImageContents::Read(QIODevice& image, const Iso9660Reader::Limits& limits)
 {
+    Result result = ReadTrees(image, limits);
+    if (result.unreachable.isEmpty())
+        return result;
+    QSet<QString> parents;
+    for (const Iso9660Reader::Entry& entry : std::as_const(result.volume.entries)) {
+        const qsizetype slash = entry.path.lastIndexOf(QLatin1Char('/'));
+        if (slash > 0)
+            parents.insert(entry.path.left(slash));
+    }
+    for (const Iso9660Reader::Entry& entry : std::as_const(result.volume.entries)) {
+        if (entry.isDir && !parents.contains(entry.path) && result.unreachable.remove(entry.path))
+            result.madeHere.insert(entry.path);
+    }
+    return result;
+}
+
+ImageContents::Result ImageContents::ReadTrees(QIODevice& image,
+                                               const Iso9660Reader::Limits& limits)
+{
     Result result;
     QString isoError;
     image.seek(0);
@@ -139,8 +189,10 @@ ImageContents::Result ImageContents::Read(QIODevice& image, const Iso9660Reader:
         return result;
     }
     // A UDF tree that holds more files than the ISO 9660 one is the image;
-    // the other a placeholder ("this disc needs UDF").
-    const bool udfShown = udf && (!iso || FileCount(udf->entries) > FileCount(iso->entries));
+    // the other a placeholder ("this disc needs UDF"). Beside an ISO 9660
+    // tree of 8.3 names only (no Rock Ridge, no Joliet), UDF's are the names.
+    const bool udfShown = udf && (!iso || FileCount(udf->entries) > FileCount(iso->entries) ||
+                                  (!iso->rockRidge && !iso->joliet));
     if (udfShown) {
         result.shown = Udf;
         result.volume = FromUdf(*udf);

@@ -12,7 +12,7 @@ class QIODevice;
 // What an image holds as a Linux reader sees it, and how 7-Zip names the
 // same entries. The tree shown is Rock Ridge where the image has it, else
 // Joliet, else ISO 9660 without ";1"; the UDF tree where the ISO 9660 one is
-// only a placeholder (Windows installer images). 7-Zip reads the UDF tree
+// only a placeholder (Windows installer images) or holds 8.3 names only. 7-Zip reads the UDF tree
 // where there is one, else Joliet, else the primary tree with Rock Ridge
 // names cut at the directory record: an entry is extracted by 7-Zip's name
 // and given back the shown one.
@@ -39,6 +39,9 @@ public:
         QHash<QString, QString> toolPaths;
         // Shown paths 7-Zip does not list (an entry hidden from Joliet).
         QSet<QString> unreachable;
+        // Empty folders 7-Zip does not list ("rr_moved" beside Joliet): made
+        // by the program instead.
+        QSet<QString> madeHere;
 
         bool Ok() const { return error.isEmpty(); }
         // The path 7-Zip knows the shown entry by; empty when it has none.
@@ -49,4 +52,7 @@ public:
     static Result Read(const QString& image);
 
     static QString TreeName(Tree tree);
+
+private:
+    static Result ReadTrees(QIODevice& image, const Iso9660Reader::Limits& limits);
 };

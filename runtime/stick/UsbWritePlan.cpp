@@ -192,6 +192,48 @@ QStringList NameClashes(const QList<ListedEntry>& entries, bool ignoreCase)
     return clashes;
 }
 
+QStringList UnholdableNames(const QList<ListedEntry>& entries)
+{
+    static const QString forbidden = QStringLiteral("\"*:<>?\\|");
+    QStringList found;
+    for (const ListedEntry& entry : entries) {
+        const QString name = entry.path.section(QLatin1Char('/'), -1);
+        QString why;
+        if (name.size() > 255) {
+            why = QStringLiteral("%1 characters").arg(name.size());
+        } else if (name.endsWith(QLatin1Char('.'))) {
+            why = QStringLiteral("ends in a dot");
+        } else if (name.endsWith(QLatin1Char(' '))) {
+            why = QStringLiteral("ends in a space");
+        } else {
+            for (const QChar c : name) {
+                if (c.unicode() < 0x20) {
+                    why = QStringLiteral("holds a control character");
+                    break;
+                }
+                if (forbidden.contains(c)) {
+                    why = QStringLiteral("holds \"%1\"").arg(c);
+                    break;
+                }
+            }
+        }
+        if (!why.isEmpty())
+            found << Quoted(entry.path) + QStringLiteral(" (") + why + QLatin1Char(')');
+    }
+    return found;
+}
+
+QString UnholdableRefusal(const QStringList& names, const QString& fileSystem)
+{
+    QString list = names.mid(0, kClashesShown).join(QStringLiteral(", "));
+    if (names.size() > kClashesShown)
+        list += QStringLiteral(" and %1 more").arg(names.size() - kClashesShown);
+    return QStringLiteral("The image holds names that %1 cannot hold (at most 255 characters, "
+                          "none of \" * : < > ? \\ |, no dot or space at the end): %2. Nothing "
+                          "was formatted.")
+        .arg(fileSystem, list);
+}
+
 QString LargeFileRefusal(const QString& fileName, const QString& fileSystem, bool gpt)
 {
     if (gpt)

@@ -64,6 +64,13 @@ QString FirstFileAtLeast(const QList<ListedEntry>& entries, quint64 limit);
 // name merge and clash with nothing but a file.
 QStringList NameClashes(const QList<ListedEntry>& entries, bool ignoreCase);
 
+// The names no file system of a stick (FAT32, exFAT, NTFS as Windows reads
+// it) can hold, one text per entry: longer than 255 UTF-16 units ("\"a/…\"
+// (300 characters)"), holding a character Windows forbids or a control
+// character ("\"a:b\" (holds \":\")"), or ending in a dot or a space, which
+// the file system drops ("\"x.\" (ends in a dot)").
+QStringList UnholdableNames(const QList<ListedEntry>& entries);
+
 // A path as a message shows it, in quotes: a long one shortened in the
 // middle, so that the message keeps to the dialog.
 QString Quoted(const QString& path);
@@ -71,5 +78,6 @@ QString Quoted(const QString& path);
 // The refusals said before anything is formatted.
 QString LargeFileRefusal(const QString& fileName, const QString& fileSystem, bool gpt = false);
 QString NameClashRefusal(const QStringList& clashes, const QString& fileSystem, bool mbr);
+QString UnholdableRefusal(const QStringList& names, const QString& fileSystem);
 
 } // namespace UsbWritePlan

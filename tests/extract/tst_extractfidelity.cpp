@@ -55,7 +55,8 @@ bool SetTime(const QString& path, const QDateTime& when)
 
 // A Linux user's tree: a long Unicode name, a script, a read-only file, a
 // private one, a set-uid one, a link, and folders with their own bits and
-// times (a read-only folder among them).
+// times (a read-only folder among them), and folders nested deeper than
+// ISO 9660 allows.
 bool MakeSource(const QString& root)
 {
     const QDateTime old(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
@@ -65,8 +66,13 @@ bool MakeSource(const QString& root)
         const char* path;
         int mode;
     };
-    const File files[] = {{"run.sh", 0755}, {"ro.txt", 0444},           {"private.txt", 0600},
-                          {"suid", 04755},  {"locked/inner.txt", 0644}, {"tools/deep/x.cfg", 0640}};
+    const File files[] = {{"run.sh", 0755},
+                          {"ro.txt", 0444},
+                          {"private.txt", 0600},
+                          {"suid", 04755},
+                          {"locked/inner.txt", 0644},
+                          {"tools/deep/x.cfg", 0640},
+                          {"a/b/c/d/e/f/g/h/i/j/too-deep.txt", 0644}};
     for (const File& file : files) {
         const QString path = root + QLatin1Char('/') + QLatin1String(file.path);
         if (!IsoFixture::WriteFile(path, QByteArray(file.path) + '\n') ||

@@ -122,6 +122,8 @@ private slots:
     void stops_data();
     void stops();
     void destroyedWhileFormatting();
+    void imagesOwnNames_data();
+    void imagesOwnNames();
 };
 
 void TestStickWriteJob::outcomes_data()
@@ -290,5 +292,61 @@ void TestStickWriteJob::destroyedWhileFormatting()
     QVERIFY(!world.machine.HoldsStick());
 }
 
+// The stick gets the names the image gives a Linux reader (Rock Ridge, not
+// 7-Zip's Joliet names cut at 64 characters); a name no stick can hold is
+// refused before anything is formatted.
+void TestStickWriteJob::imagesOwnNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("refusal"); // empty: written
+    const QString longName =
+        QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa_"
+                       "\u00fcn\u00efc\u00f8d\u00e9_bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"
+                       "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb.txt");
+    QTest::newRow("long Unicode name") << longName << QString();
+    QTest::newRow("colon") << QStringLiteral("a:b.txt")
+                           << QStringLiteral("The image holds names that FAT32 cannot hold (at "
+                                             "most 255 characters, none of \" * : < > ? \\ |, "
+                                             "no dot or space at the end): \"docs/a:b.txt\" "
+                                             "(holds \":\"). Nothing was formatted.");
+    QTest::newRow("trailing dot") << QStringLiteral("notes.") << QStringLiteral("(ends in a dot)");
+}
+
+void TestStickWriteJob::imagesOwnNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, refusal);
+    World world;
+    QVERIFY(world.ok);
+    const QString source = world.env.Scratch() + QStringLiteral("/named");
+    QVERIFY(WriteFile(source + QStringLiteral("/docs/") + name, "named\n"));
+    QVERIFY(WriteFile(source + QStringLiteral("/README.TXT"), "read me\n"));
+    QString error;
+    QVERIFY2(BootFixtures::Run(QStringLiteral("genisoimage"),
+                               {QStringLiteral("-quiet"), QStringLiteral("-input-charset"),
+                                QStringLiteral("utf-8"), QStringLiteral("-J"), QStringLiteral("-R"),
+                                QStringLiteral("-o"), world.image, source},
+                               &error),
+             qPrintable(error));
+    Answers answers(true);
+    StickWriteJob job(world.machine, world.Choice(false, QStringLiteral("FAT32")));
+    job.SetQuestions(&answers);
+    QSignalSpy finished(&job, &Job::finished);
+    job.Start();
+    QVERIFY(finished.wait(60000));
+    if (refusal.isEmpty()) {
+        QCOMPARE(job.Outcome().text, QStringLiteral("Burning Successfully..."));
+        QFile file(world.stick + QStringLiteral("/docs/") + name);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("named\n"));
+        QCOMPARE(QDir(world.stick + QStringLiteral("/docs")).entryList(QDir::Files),
+                 QStringList{name});
+    } else {
+        QCOMPARE(int(job.Outcome().kind), int(JobOutcome::Failed));
+        QVERIFY2(job.Outcome().text.contains(refusal), qPrintable(job.Outcome().text));
+        QVERIFY(world.machine.StickCalls().isEmpty());
+        QVERIFY(QFile::exists(world.stick + QStringLiteral("/old.txt")));
+    }
+}
 QTEST_GUILESS_MAIN(TestStickWriteJob)
 #include "tst_stickwritejob.moc"

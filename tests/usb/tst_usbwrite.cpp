@@ -440,13 +440,13 @@ void TstUsbWrite::namesTheStickCannotKeepApart_data()
         << "case"
         << "FAT32"
         << "The image holds entries whose names the USB disk cannot keep apart: "
-           "\"docs/File.txt\" and \"docs/file.TXT\". Nothing was formatted. FAT32 does not tell "
+           "\"docs/file.TXT\" and \"docs/File.txt\". Nothing was formatted. FAT32 does not tell "
            "letter case apart; NTFS does.";
     QTest::newRow("letter case on exFAT")
         << "case"
         << "exFAT"
         << "The image holds entries whose names the USB disk cannot keep apart: "
-           "\"docs/File.txt\" and \"docs/file.TXT\". Nothing was formatted. exFAT does not tell "
+           "\"docs/file.TXT\" and \"docs/File.txt\". Nothing was formatted. exFAT does not tell "
            "letter case apart; NTFS does.";
     QTest::newRow("letter case on NTFS") << "case"
                                          << "NTFS"
@@ -606,7 +606,7 @@ void TstUsbWrite::exitZeroWithoutWork_data()
         << "nothing"
         << "Copying the image onto the USB disk failed: 3 files of the image are missing or "
            "incomplete on the USB disk, among them \"README.TXT\" (missing), "
-           "\"sources/deep/Grüße.txt\" (missing), \"sources/setup data.bin\" (missing).";
+           "\"sources/setup data.bin\" (missing), \"sources/deep/Grüße.txt\" (missing).";
     QTest::newRow("a file cut short")
         << "short"
         << "Copying the image onto the USB disk failed: a file of the image is missing or "

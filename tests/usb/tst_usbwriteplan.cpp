@@ -60,6 +60,8 @@ private slots:
     void nameClashes_data();
     void nameClashes();
     void nameClashRefusal();
+    void unholdableNames_data();
+    void unholdableNames();
     void realListingFindsFile();
     void realListingOfDamagedImageFails();
     void realListingNamesClashes_data();
@@ -246,6 +248,46 @@ void TstUsbWritePlan::nameClashes()
     QFETCH(QList<Entry>, entries);
     QFETCH(bool, ignoreCase);
     QTEST(UsbWritePlan::NameClashes(entries, ignoreCase), "clashes");
+}
+
+void TstUsbWritePlan::unholdableNames_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("why"); // empty: the stick holds it
+    QTest::newRow("plain") << "boot/grub/grub.cfg"
+                           << "";
+    QTest::newRow("255 Unicode characters") << QString(255, QChar(0x00fc)) << "";
+    QTest::newRow("256 characters") << "d/" + QString(256, QLatin1Char('x')) << "256 characters";
+    QTest::newRow("a long folder above is its own entry")
+        << QString(300, QLatin1Char('x')) + "/ok.txt"
+        << "";
+    QTest::newRow("colon") << "a:b"
+                           << "holds \":\"";
+    QTest::newRow("backslash") << "a\\b"
+                               << "holds \"\\\"";
+    QTest::newRow("control character") << "a\tb"
+                                       << "holds a control character";
+    QTest::newRow("trailing dot") << "notes."
+                                  << "ends in a dot";
+    QTest::newRow("trailing space") << "notes "
+                                    << "ends in a space";
+    QTest::newRow("leading dot") << ".hidden"
+                                 << "";
+}
+
+void TstUsbWritePlan::unholdableNames()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, why);
+    UsbWritePlan::ListedEntry entry;
+    entry.path = path;
+    const QStringList found = UsbWritePlan::UnholdableNames({entry});
+    if (why.isEmpty()) {
+        QCOMPARE(found, QStringList());
+    } else {
+        QCOMPARE(found.size(), 1);
+        QVERIFY2(found.first().endsWith(" (" + why + ")"), qPrintable(found.first()));
+    }
 }
 
 void TstUsbWritePlan::nameClashRefusal()
