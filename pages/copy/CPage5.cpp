@@ -16,6 +16,13 @@
 
 #include <algorithm>
 
+namespace {
+
+const QString kStillLooking =
+    QStringLiteral("The CD/DVD drives are still being looked for. Please try again in a moment.");
+
+} // namespace
+
 CPage5::CPage5(QWidget* parent) : ImageDialog(parent), m_progress(this), m_jobProgress(m_progress)
 {
     BuildForm();
@@ -78,7 +85,8 @@ void CPage5::OnBrowser()
 void CPage5::OnEject()
 {
     if (m_dvdlist->currentIndex() < 0) {
-        ShowMessage(m_dvdlist->count() == 0
+        ShowMessage(Scanning() ? kStillLooking
+                    : m_dvdlist->count() == 0
                         ? QStringLiteral("No CD/DVD drive was found, so there is no disc to eject.")
                         : QStringLiteral("Please select the drive whose disc to eject."));
         return;
@@ -96,8 +104,11 @@ void CPage5::OnEject()
 void CPage5::OnStart()
 {
     if (m_dvdlist->currentIndex() < 0) {
-        ShowMessage(
-            QStringLiteral("No CD/DVD drive is selected. Please select the drive to copy."));
+        ShowMessage(Scanning() ? kStillLooking
+                    : m_dvdlist->count() == 0
+                        ? QStringLiteral("No CD/DVD drive was found.")
+                        : QStringLiteral("No CD/DVD drive is selected. Please select the drive to "
+                                         "copy."));
         return;
     }
     const QString file = m_lineEdit->text();

@@ -18,8 +18,6 @@ namespace {
 
 const QString kSr0 = QStringLiteral("/dev/sr0: VENDORX DVD WRITER 123 1.00");
 const QString kSr1 = QStringLiteral("/dev/sr1: VENDORY BD COMBO 9 2.10");
-const QString kMissingDrive =
-    QStringLiteral("No CD/DVD drive is selected. Please select the drive to copy.");
 
 QString Fake(const char* script)
 {
@@ -342,9 +340,11 @@ private slots:
         QTest::addColumn<bool>("waitForScan");
         QTest::addColumn<QString>("saveAnswer"); // "-" asks nothing
         QTest::addColumn<QString>("message");
-        QTest::newRow("no drive") << false << true << "output" << kMissingDrive;
+        QTest::newRow("no drive") << false << true << "output"
+                                  << "No CD/DVD drive was found.";
         QTest::newRow("before the scan has found the drives")
-            << true << false << "output" << kMissingDrive;
+            << true << false << "output"
+            << "The CD/DVD drives are still being looked for. Please try again in a moment.";
         QTest::newRow("no output file") << true << true << "-"
                                         << "Please select the iso file to save.";
         QTest::newRow("save dialog cancelled") << true << true << ""
@@ -360,8 +360,10 @@ private slots:
         if (!drives)
             world.machine.ClearDrives();
         CPage5 page;
-        if (waitForScan)
+        if (waitForScan) {
             QTRY_COMPARE(world.RecordedArgs(), QStringList{"-scanbus"});
+            QTRY_VERIFY(!page.Scanning());
+        }
         if (waitForScan && drives)
             WaitForDrives(page);
         OutputField(page)->setText(world.output);
