@@ -453,7 +453,7 @@ int Edit(const QStringList& args)
     if (status == CliJobRunner::kStopped && !questions.Refused().isEmpty()) {
         for (const QString& question : questions.Refused())
             Say(question);
-        Say(QStringLiteral("Nothing was saved: the changes above would lose boot entries."));
+        Say(QStringLiteral("Nothing was saved: the image would lose what is said above."));
         return CliJobRunner::kFailed;
     }
     return status;

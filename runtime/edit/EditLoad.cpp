@@ -1,6 +1,7 @@
 #include "runtime/edit/EditLoad.h"
 
 #include "runtime/edit/NodeBound.h"
+#include "runtime/image/UdfReader.h"
 #include "runtime/tools/ToolPaths.h"
 #include "runtime/tools/ToolRun.h"
 
@@ -82,6 +83,16 @@ EditLoad::Result EditLoad::Read(const QString& readPath, const QString& imagePat
         return result;
     }
     Iso9660Reader::Volume& volume = result.volume;
+    file.seek(0);
+    if (const std::optional<UdfReader::Volume> udf = UdfReader::Read(file)) {
+        result.udf = true;
+        int udfFiles = 0;
+        for (const UdfReader::Entry& entry : udf->entries)
+            udfFiles += entry.isDir ? 0 : 1;
+        for (const Iso9660Reader::Entry& entry : volume.entries)
+            udfFiles -= entry.isDir ? 0 : 1;
+        result.udfOnlyFiles = qMax(0, udfFiles);
+    }
     if (!volume.loopFolder.isEmpty()) {
         result.refusal =
             Cannot(QStringLiteral("in %1 the folder %2 leads back to a folder read before, so "

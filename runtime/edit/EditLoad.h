@@ -23,6 +23,10 @@ public:
         std::optional<BootPlan> plan;
         Iso9660Reader::Volume volume;
         EditImageTree::Result tree;
+        // The image also holds a UDF tree (Windows installer images), which
+        // the save cannot write; the files it holds beyond the ISO 9660 tree.
+        bool udf = false;
+        int udfOnlyFiles = 0;
         // Not empty: the image is not loaded, and this tells the user why.
         QString refusal;
     };

@@ -205,6 +205,19 @@ void EditSaveJob::BootSetupRead()
         EndCancelled();
         return;
     }
+    // xorriso writes no UDF: said before the save, which goes on only if agreed.
+    if (session.HasUdf() &&
+        !Ask(QStringLiteral("The loaded image also holds a UDF file system (as Windows "
+                            "installer images do), which the saved image cannot keep: it keeps "
+                            "its ISO 9660 and Joliet trees and every boot record, but not the "
+                            "UDF tree%1. Save the ISO file without it?")
+                 .arg(session.UdfOnlyFiles() > 0
+                          ? QStringLiteral(", nor the %1 files only that tree holds")
+                                .arg(session.UdfOnlyFiles())
+                          : QString()))) {
+        EndCancelled();
+        return;
+    }
     Build();
 }
 

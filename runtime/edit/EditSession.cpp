@@ -39,6 +39,8 @@ void EditSession::Take(std::unique_ptr<HeldImage> held, const QString& imagePath
     m_imagePath = imagePath;
     m_plan = loaded.plan;
     m_joliet = loaded.volume.joliet;
+    m_udf = loaded.udf;
+    m_udfOnlyFiles = loaded.udfOnlyFiles;
     m_volumeId = loaded.volume.volumeId;
     m_entries = EditLoad::Entries(loaded.volume);
     m_nodes = NodeBound(m_entries);
@@ -58,6 +60,8 @@ void EditSession::Clear()
     m_held.reset();
     m_volumeId.clear();
     m_joliet = true;
+    m_udf = false;
+    m_udfOnlyFiles = 0;
     m_entries = 0;
     m_nodes = NodeBound();
     m_unsafeNames = false;

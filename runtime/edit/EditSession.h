@@ -61,6 +61,9 @@ public:
     const std::optional<BootPlan>& Plan() const { return m_plan; }
     QString VolumeId() const { return m_volumeId; }
     bool Joliet() const { return m_joliet; }
+    // The loaded image's UDF tree, which a save cannot keep: none when false.
+    bool HasUdf() const { return m_udf; }
+    int UdfOnlyFiles() const { return m_udfOnlyFiles; }
     // What xorriso may count when it reads the image, and what it unpacks.
     qint64 Entries() const { return m_entries; }
     const NodeBound& Nodes() const { return m_nodes; }
@@ -135,6 +138,8 @@ private:
     std::optional<BootPlan> m_plan;
     QString m_volumeId;
     bool m_joliet = true;
+    bool m_udf = false;
+    int m_udfOnlyFiles = 0;
     qint64 m_entries = 0;
     NodeBound m_nodes;
     bool m_unsafeNames = false;

@@ -276,6 +276,47 @@ private slots:
         QVERIFY(!Paths(out).contains("isolinux/isolinux.bin"));
     }
 
+    // An image with a UDF tree beside its ISO 9660 one (as Windows installer
+    // images have): the save says first that the UDF tree is not kept, and
+    // how many files only it holds; it saves only when agreed.
+    void udfTreeNotKeptIsAsked()
+    {
+        const QString source = Scratch() + "/windows";
+        for (const char* name : {"README.TXT", "setup.exe", "sources/install.wim"}) {
+            QFile file(source + "/" + name);
+            QVERIFY(QDir().mkpath(QFileInfo(file).path()) && file.open(QIODevice::WriteOnly) &&
+                    file.write(name) > 0);
+        }
+        const QString image = Scratch() + "/windows.iso";
+        QString error;
+        QVERIFY2(BootFixtures::Run("genisoimage",
+                                   {"-quiet", "-udf", "-hide", "sources", "-hide", "setup.exe",
+                                    "-o", image, source},
+                                   &error),
+                 qPrintable(error));
+        EditSession session;
+        QCOMPARE(HeadlessEdit::Load(session, image).kind, JobOutcome::Done);
+        QVERIFY(session.HasUdf());
+        const QString out = Scratch() + "/saved.iso";
+        HeadlessEdit::Answers answers;
+        const JobOutcome declined = HeadlessEdit::Save(session, out, &answers);
+        QCOMPARE(declined.kind, JobOutcome::Stopped);
+        QCOMPARE(answers.asked.size(), 1);
+        QVERIFY2(answers.asked.constFirst().contains("not the UDF tree, nor the 2 files only "
+                                                     "that tree holds"),
+                 qPrintable(answers.asked.constFirst()));
+        QVERIFY(!QFileInfo::exists(out));
+
+        answers.yes = true;
+        QCOMPARE(HeadlessEdit::Save(session, out, &answers).kind, JobOutcome::Done);
+        QCOMPARE(Paths(out), QStringList{"README.TXT"});
+
+        // Without UDF nothing is asked.
+        EditSession plain;
+        QCOMPARE(HeadlessEdit::Load(plain, m_fixture.iso).kind, JobOutcome::Done);
+        QVERIFY(!plain.HasUdf());
+    }
+
     // What cannot be loaded fails with the reason and leaves the session
     // empty; what the load cannot show is told with its success; a save
     // refuses to write over the loaded image.
