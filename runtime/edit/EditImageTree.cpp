@@ -78,7 +78,7 @@ EditImageTree::Result EditImageTree::Build(const Iso9660Reader::Volume& volume,
         if (entry.isLink)
             item.tag = ItemTag::Link;
         if (entry.time.isValid())
-            item.time = Util::FormatTime(entry.time.toLocalTime());
+            item.time = Util::FormatLocalTime(entry.time);
         Item* added = parent->children.Append(item);
         if (added && entry.isDir)
             folders.insert(entry.path, added);

@@ -1,5 +1,7 @@
 #include "runtime/files/TextFormat.h"
 
+#include <limits>
+
 namespace Util {
 
 QString SizeText(qint64 bytes)
@@ -28,6 +30,26 @@ QString CollapseSpaces(const QString& text)
 QString FormatTime(const QDateTime& time)
 {
     return time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+QString FormatLocalTime(const QDateTime& time)
+{
+    if (!time.isValid())
+        return {};
+    constexpr qint64 kQuarter = 900;
+    thread_local qint64 cachedQuarter = std::numeric_limits<qint64>::min();
+    thread_local int cachedOffset = 0;
+    const qint64 secs = time.toSecsSinceEpoch();
+    const qint64 quarter = secs >= 0 ? secs / kQuarter : (secs - kQuarter + 1) / kQuarter;
+    if (quarter != cachedQuarter) {
+        cachedOffset = QDateTime::fromSecsSinceEpoch(secs).offsetFromUtc();
+        cachedQuarter = quarter;
+    }
+    const QDateTime local = QDateTime::fromSecsSinceEpoch(secs + cachedOffset, Qt::UTC);
+    const QDate date = local.date();
+    const QTime clock = local.time();
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(), date.day(),
+                             clock.hour(), clock.minute(), clock.second());
 }
 
 QString FileExtension(const QString& name)

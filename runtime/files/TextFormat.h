@@ -15,6 +15,10 @@ QString CollapseSpaces(const QString& text);
 
 // "yyyy-MM-dd hh:mm:ss", 24-hour clock.
 QString FormatTime(const QDateTime& time);
+// The same for the moment in this computer's time zone; fast for many times
+// in a row (the zone's offset is looked up once per quarter hour, when zones
+// change offsets). Safe on any thread.
+QString FormatLocalTime(const QDateTime& time);
 
 // Extension of the last name of a path, with its dot ("disc.iso" gives ".iso");
 // empty when the name has no dot or begins with its only dot.

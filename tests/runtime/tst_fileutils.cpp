@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <ctime>
+
 namespace {
 
 void writeFile(const QString& path, const QByteArray& content)
@@ -160,6 +162,27 @@ void TestFileUtils::formatTime()
              QStringLiteral("2026-01-02 03:04:05"));
     QCOMPARE(Util::FormatTime(QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59))),
              QStringLiteral("1999-12-31 23:59:59"));
+
+    // The fast local form agrees with Qt's across the changes of a zone with
+    // summer time and one half an hour off, in both directions.
+    const QByteArray zoneBefore = qgetenv("TZ");
+    for (const char* zone : {"Europe/Berlin", "Australia/Lord_Howe", "UTC"}) {
+        qputenv("TZ", zone);
+        ::tzset();
+        for (const QDate day : {QDate(2024, 3, 31), QDate(2024, 10, 27), QDate(2024, 4, 7)}) {
+            const qint64 start = QDateTime(day, QTime(0, 0), Qt::UTC).toSecsSinceEpoch() - 86400;
+            for (qint64 secs = start; secs < start + 3 * 86400; secs += 7 * 60 + 13) {
+                const QDateTime moment = QDateTime::fromSecsSinceEpoch(secs, Qt::UTC);
+                QCOMPARE(Util::FormatLocalTime(moment), Util::FormatTime(moment.toLocalTime()));
+            }
+        }
+    }
+    if (zoneBefore.isEmpty())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zoneBefore);
+    ::tzset();
+    QCOMPARE(Util::FormatLocalTime(QDateTime()), QString());
 }
 
 void TestFileUtils::fileExtension_data()
