@@ -198,7 +198,7 @@ ImageContents::Result ImageContents::ReadTrees(QIODevice& image,
         result.volume = FromUdf(*udf);
     } else {
         result.shown = iso->rockRidge ? RockRidge : iso->joliet ? Joliet : Iso9660;
-        result.volume = *iso;
+        result.volume = std::move(*iso); // its flags stay readable
     }
     if (udf) {
         result.tool = Udf;

@@ -93,3 +93,6 @@ private:
     static std::optional<Volume> ReadTree(QIODevice& image, const Limits& limits, bool joliet,
                                           QString* error);
 };
+
+// Entries move in memory as bytes: a list of 100,000 grows without copying them.
+Q_DECLARE_TYPEINFO(Iso9660Reader::Entry, Q_RELOCATABLE_TYPE);
