@@ -166,6 +166,12 @@ void CPage4::OnLoadISO()
                                    "another one when that has ended."));
         return;
     }
+    // A new image drops the changes to this one, as Back would.
+    if (m_session.HasUnsavedChanges() &&
+        !AskInWords(QStringLiteral("The changes to %1 are not saved. Load another image and lose "
+                                   "them?")
+                        .arg(QFileInfo(m_session.ImagePath()).fileName())))
+        return;
     const QString path = Util::OpenFileDialog(this, QStringLiteral("ISO Files(*.ISO)"));
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return;

@@ -803,6 +803,28 @@ private slots:
         QCOMPARE(user.Texts(), QStringList{QStringLiteral("Save ISO file successfully!")});
     }
 
+    // Load with unsaved changes asks first, as Back does; "no" keeps the
+    // image and its changes.
+    void loadAsksBeforeDroppingChanges()
+    {
+        ScriptedPrompter user;
+        CPage4 page;
+        QVERIFY(Open(page, user, m_image));
+        QCOMPARE(page.Session().DeleteAt(QStringLiteral("/readme.txt")), QString());
+        QVERIFY(page.Session().HasUnsavedChanges());
+        const int dialogs = user.Asked(ScriptedPrompter::Kind::OpenFile).size();
+        user.AnswerAsk(false);
+        page.OnLoadISO();
+        QCOMPARE(user.Asked(ScriptedPrompter::Kind::Ask).size(), 1);
+        QCOMPARE(user.Asked(ScriptedPrompter::Kind::Ask).first().text,
+                 QStringLiteral("The changes to %1 are not saved. Load another image and lose "
+                                "them?")
+                     .arg(QFileInfo(m_image).fileName()));
+        QCOMPARE(user.Asked(ScriptedPrompter::Kind::OpenFile).size(), dialogs);
+        QVERIFY(page.Session().HasUnsavedChanges());
+        QCOMPARE(page.Session().ImagePath(), m_image);
+    }
+
     // A change that failed (here an added file gone before the copier got to
     // it) is told by the export after it, and the save, which adds the file
     // from disk too, fails with xorriso's reason.
