@@ -23,6 +23,9 @@
 #include <QTest>
 #include <QTextStream>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -245,22 +248,28 @@ QStringList Modes(const QString& root)
 
 // An image with set-user-id, set-group-id and sticky entries owned by
 // another user (where this user may give them one), and a pipe.
-bool MakeSpecialImage(const QString& scratch, QString* image)
+// False with the step that failed in *error.
+bool MakeSpecialImage(const QString& scratch, QString* image, QString* error)
 {
     const QString source = scratch + QStringLiteral("/special");
     *image = scratch + QStringLiteral("/special.iso");
     if (!IsoFixture::WriteFile(source + "/suid", "s") ||
         !IsoFixture::WriteFile(source + "/sgid", "g") || !QDir().mkpath(source + "/sticky") ||
-        ::mkfifo(QFile::encodeName(source + "/pipe").constData(), 0644) != 0)
+        ::mkfifo(QFile::encodeName(source + "/pipe").constData(), 0644) != 0) {
+        *error = QStringLiteral("source: ") + QString::fromLocal8Bit(::strerror(errno));
         return false;
+    }
     for (const auto& [name, mode] :
          {std::pair<const char*, mode_t>{"suid", 04755}, {"sgid", 02755}, {"sticky", 01777}}) {
         const QByteArray path = QFile::encodeName(source + '/' + name);
         if ((::geteuid() == 0 && ::chown(path.constData(), 1234, 1234) != 0) ||
-            ::chmod(path.constData(), mode) != 0)
+            ::chmod(path.constData(), mode) != 0) {
+            *error = QStringLiteral("mode of %1: %2")
+                         .arg(QLatin1String(name), QString::fromLocal8Bit(::strerror(errno)));
             return false;
+        }
     }
-    return Run("xorriso", {"-as", "mkisofs", "-R", "-o", *image, source});
+    return Run("xorriso", {"-as", "mkisofs", "-R", "-o", *image, source}, error);
 }
 
 // Unpacks image through a page as an export does; prints what it staged.
@@ -702,7 +711,8 @@ private slots:
     void unpackedEntriesAreTidy()
     {
         QString image;
-        QVERIFY(MakeSpecialImage(Scratch(), &image));
+        QString error;
+        QVERIFY2(MakeSpecialImage(Scratch(), &image, &error), qPrintable(error));
         const QString pipeNote = QStringLiteral(
             "These entries are pipes, sockets or devices and cannot be exported: \"pipe\"");
         ScriptedPrompter user;
