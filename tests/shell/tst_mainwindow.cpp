@@ -317,9 +317,12 @@ private slots:
         QVERIFY(page->isVisible());
         QCOMPARE(user.Asked(ScriptedPrompter::Kind::AskWithImage).size(), 1);
 
-        // Loading the image again voids the changes: leaving asks nothing.
+        // Loading the image again asks first, then voids the changes:
+        // leaving asks nothing.
+        user.AnswerAsk(true);
         user.AnswerOpenFile(image);
         page->OnLoadISO();
+        QCOMPARE(user.Asked(ScriptedPrompter::Kind::Ask).size(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(!page->IsListing() && !page->IsUnpacking(), 30000);
         QVERIFY(page->LeaveQuestion().isEmpty());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
