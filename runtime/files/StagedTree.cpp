@@ -542,20 +542,28 @@ bool StagedTree::MakeLink(const QString& relative, const QByteArray& text) const
            ::symlinkat(text.constData(), parent.get(), name.constData()) == 0;
 }
 
-bool StagedTree::SetMode(const QString& relative, mode_t mode) const
+int StagedTree::OpenEntryNotLink(const QString& relative) const
 {
     if (relative.isEmpty())
-        return false;
+        return -1;
     QByteArray name;
     Fd parent(OpenParent(relative, &name));
     if (parent.get() < 0)
-        return false;
-    // Opened without following, so the bits never reach what a link points at.
+        return -1;
+    // Opened without following, so nothing done through it reaches what a link points at.
     Fd entry(::openat(parent.get(), name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat st
     {
     };
     if (entry.get() < 0 || ::fstat(entry.get(), &st) != 0 || S_ISLNK(st.st_mode))
+        return -1;
+    return entry.release();
+}
+
+bool StagedTree::SetMode(const QString& relative, mode_t mode) const
+{
+    Fd entry(OpenEntryNotLink(relative));
+    if (entry.get() < 0)
         return false;
     const QByteArray proc = "/proc/self/fd/" + QByteArray::number(entry.get());
     return ::chmod(proc.constData(), mode) == 0;
@@ -563,17 +571,8 @@ bool StagedTree::SetMode(const QString& relative, mode_t mode) const
 
 bool StagedTree::SetTime(const QString& relative, qint64 secondsSinceEpoch) const
 {
-    if (relative.isEmpty())
-        return false;
-    QByteArray name;
-    Fd parent(OpenParent(relative, &name));
-    if (parent.get() < 0)
-        return false;
-    Fd entry(::openat(parent.get(), name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st
-    {
-    };
-    if (entry.get() < 0 || ::fstat(entry.get(), &st) != 0 || S_ISLNK(st.st_mode))
+    Fd entry(OpenEntryNotLink(relative));
+    if (entry.get() < 0)
         return false;
     const struct timespec times[2] = {{time_t(secondsSinceEpoch), 0},
                                       {time_t(secondsSinceEpoch), 0}};

@@ -97,6 +97,9 @@ public:
 private:
     // The folder holding relative's last part, and that part; -1 when unreachable.
     int OpenParent(const QString& relative, QByteArray* name) const;
+    // An O_PATH descriptor of the entry itself, never of what a link points
+    // at; -1 for a link or what cannot be opened.
+    int OpenEntryNotLink(const QString& relative) const;
     int OpenRoot() const;
 
     QString m_root;
