@@ -37,6 +37,9 @@ std::unique_ptr<QProcess> Start(const QStringList& arguments)
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    // The test's own folders belong to root; the other user finds its own under HOME.
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        env.remove(QLatin1String(name));
     env.insert(QStringLiteral("HOME"), QStringLiteral("/tmp"));
     process->setProcessEnvironment(env);
     if (AsUser::Unsupported().isEmpty()) {

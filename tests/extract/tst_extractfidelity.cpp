@@ -175,6 +175,8 @@ Ran Orvane(const QStringList& arguments, bool asRoot)
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.insert(QStringLiteral("HOME"), QStringLiteral("/tmp"));
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        env.remove(QLatin1String(name));
     process.setProcessEnvironment(env);
     const QString program = QStringLiteral(ORVANE_BUILD_DIR "/orvane");
     if (!asRoot) {

@@ -42,6 +42,9 @@ Result RunPart(const Account& account, const QStringList& arguments, int timeout
     // files serves Qt's look-ups.
     env.insert(QStringLiteral("HOME"), QStringLiteral("/tmp"));
     env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    // The test's own folders belong to root; the other user finds its own under HOME.
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        env.remove(QLatin1String(name));
     process.setProcessEnvironment(env);
     QStringList command{QStringLiteral("--reuid=%1").arg(account.uid),
                         QStringLiteral("--regid=%1").arg(account.gid),
