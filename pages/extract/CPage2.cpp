@@ -387,8 +387,11 @@ void CPage2::OnExtractOutput(QString line)
 void CPage2::OnExtractFinished()
 {
     setEnabled(true);
-    if (m_job)
-        ShowOutcome(m_job->Outcome());
+    if (!m_job)
+        return;
+    if (m_job->Contents())
+        m_contents = m_job->Contents();
+    ShowOutcome(m_job->Outcome());
 }
 
 void CPage2::OnStopExtract()

@@ -57,6 +57,7 @@ void EditBootReport::Start(const QString& imagePath, const NodeBound& nodes)
     options.stop = &answer->stop;
     options.bounds = RunBounds::Image();
     options.progresses = nodes.Check();
+    options.readsOnly = true;
     QThread* thread = QThread::create([answer, program, options]() {
         answer->run = ToolRun::Run(program, Arguments(answer->image), options);
     });

@@ -79,7 +79,7 @@ EditImageTree::Result EditImageTree::Build(const Iso9660Reader::Volume& volume,
             item.tag = ItemTag::Link;
         if (entry.time.isValid())
             item.time = Util::FormatLocalTime(entry.time);
-        Item* added = parent->children.Append(item);
+        Item* added = parent->children.Append(std::move(item));
         if (added && entry.isDir)
             folders.insert(entry.path, added);
     }

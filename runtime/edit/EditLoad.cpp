@@ -109,6 +109,7 @@ EditLoad::Result EditLoad::Read(const QString& readPath, const QString& imagePat
         options.stop = stop;
         options.bounds = RunBounds::Image();
         options.progresses = bound.Check();
+        options.readsOnly = true;
         const ToolRun run = ToolRun::Run(ToolPaths::Resolve(ToolPaths::Xorriso),
                                          {QStringLiteral("-no_rc"), QStringLiteral("-indev"),
                                           QStringLiteral("stdio:") + imagePath},

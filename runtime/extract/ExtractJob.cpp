@@ -141,9 +141,17 @@ void ExtractJob::Run()
     // Looking at the destination for each of many entries takes a while.
     const StagedTree destTree = m_dest->Tree();
     const bool ignoresCase = m_dest->IgnoresCase();
-    RunAside([this, destTree,
-              ignoresCase] { m_plan = ExtractPlan(m_ticked, destTree, ignoresCase, m_duplicates); },
-             [this] { Planned(); });
+    RunAside(
+        [this, destTree, ignoresCase] {
+            m_plan = ExtractPlan(m_ticked, destTree, ignoresCase, m_duplicates);
+            // 7-Zip's names for the entries, read now that they are needed.
+            if (m_contents && !m_contents->paired) {
+                auto paired = std::make_shared<ImageContents::Result>(*m_contents);
+                ImageContents::Pair(m_image, *paired);
+                m_contents = std::move(paired);
+            }
+        },
+        [this] { Planned(); });
 }
 
 void ExtractJob::Planned()

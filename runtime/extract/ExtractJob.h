@@ -35,6 +35,9 @@ public:
     ~ExtractJob() override;
 
     QString Destination() const { return m_destPath; }
+    // The contents given, with 7-Zip's names once the job has read them: kept
+    // by the page for its next extraction.
+    std::shared_ptr<const ImageContents::Result> Contents() const { return m_contents; }
 
     // Texts of the questions, for the command line's own answers.
     static QStringList ExistingChoices();

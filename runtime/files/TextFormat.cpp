@@ -40,6 +40,11 @@ QString FormatLocalTime(const QDateTime& time)
     thread_local qint64 cachedQuarter = std::numeric_limits<qint64>::min();
     thread_local int cachedOffset = 0;
     const qint64 secs = time.toSecsSinceEpoch();
+    // Entries made together share their time: the text is shared too.
+    thread_local qint64 cachedSecs = std::numeric_limits<qint64>::min();
+    thread_local QString cachedText;
+    if (secs == cachedSecs)
+        return cachedText;
     const qint64 quarter = secs >= 0 ? secs / kQuarter : (secs - kQuarter + 1) / kQuarter;
     if (quarter != cachedQuarter) {
         cachedOffset = QDateTime::fromSecsSinceEpoch(secs).offsetFromUtc();
@@ -48,8 +53,10 @@ QString FormatLocalTime(const QDateTime& time)
     const QDateTime local = QDateTime::fromSecsSinceEpoch(secs + cachedOffset, Qt::UTC);
     const QDate date = local.date();
     const QTime clock = local.time();
-    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(), date.day(),
-                             clock.hour(), clock.minute(), clock.second());
+    cachedText = QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(),
+                                   date.day(), clock.hour(), clock.minute(), clock.second());
+    cachedSecs = secs;
+    return cachedText;
 }
 
 QString FileExtension(const QString& name)

@@ -141,7 +141,14 @@ QString ImageContents::TreeName(Tree tree)
     return {};
 }
 
-ImageContents::Result ImageContents::Read(const QString& image)
+Iso9660Reader::Limits ImageContents::FileLimits()
+{
+    Iso9660Reader::Limits limits;
+    limits.maxEntries = 1000000;
+    return limits;
+}
+
+ImageContents::Result ImageContents::Read(const QString& image, Pairing pairing)
 {
     QFile file(image);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -149,16 +156,39 @@ ImageContents::Result ImageContents::Read(const QString& image)
         result.error = file.errorString();
         return result;
     }
-    Iso9660Reader::Limits limits;
-    limits.maxEntries = 1000000;
-    return Read(file, limits);
+    return Read(file, FileLimits(), pairing);
 }
 
-ImageContents::Result ImageContents::Read(QIODevice& image, const Iso9660Reader::Limits& limits)
+void ImageContents::Pair(const QString& image, Result& result)
 {
-    Result result = ReadTrees(image, limits);
+    QFile file(image);
+    if (!file.open(QIODevice::ReadOnly)) {
+        // Nothing can be found by 7-Zip's names then.
+        for (const Iso9660Reader::Entry& entry : std::as_const(result.volume.entries))
+            result.unreachable.insert(entry.path);
+        result.paired = true;
+        return;
+    }
+    Pair(file, FileLimits(), result);
+}
+
+ImageContents::Result ImageContents::Read(QIODevice& image, const Iso9660Reader::Limits& limits,
+                                          Pairing pairing)
+{
+    Result result = ReadShown(image, limits);
+    if (result.Ok() && pairing == Pairing::Now)
+        Pair(image, limits, result);
+    return result;
+}
+
+void ImageContents::Pair(QIODevice& image, const Iso9660Reader::Limits& limits, Result& result)
+{
+    if (result.paired || !result.Ok())
+        return;
+    result.paired = true;
+    PairTrees(image, limits, result);
     if (result.unreachable.isEmpty())
-        return result;
+        return;
     QSet<QString> parents;
     for (const Iso9660Reader::Entry& entry : std::as_const(result.volume.entries)) {
         const qsizetype slash = entry.path.lastIndexOf(QLatin1Char('/'));
@@ -169,10 +199,9 @@ ImageContents::Result ImageContents::Read(QIODevice& image, const Iso9660Reader:
         if (entry.isDir && !parents.contains(entry.path) && result.unreachable.remove(entry.path))
             result.madeHere.insert(entry.path);
     }
-    return result;
 }
 
-ImageContents::Result ImageContents::ReadTrees(QIODevice& image,
+ImageContents::Result ImageContents::ReadShown(QIODevice& image,
                                                const Iso9660Reader::Limits& limits)
 {
     Result result;
@@ -183,7 +212,7 @@ ImageContents::Result ImageContents::ReadTrees(QIODevice& image,
     UdfReader::Limits udfLimits;
     udfLimits.maxEntries = limits.maxEntries;
     image.seek(0);
-    const std::optional<UdfReader::Volume> udf = UdfReader::Read(image, udfLimits, &udfError);
+    std::optional<UdfReader::Volume> udf = UdfReader::Read(image, udfLimits, &udfError);
     if (!iso && !udf) {
         result.error = isoError.isEmpty() ? udfError : isoError;
         return result;
@@ -200,17 +229,27 @@ ImageContents::Result ImageContents::ReadTrees(QIODevice& image,
         result.shown = iso->rockRidge ? RockRidge : iso->joliet ? Joliet : Iso9660;
         result.volume = std::move(*iso); // its flags stay readable
     }
-    if (udf) {
-        result.tool = Udf;
-        if (!udfShown)
+    // The tree 7-Zip reads.
+    result.tool = udf ? Udf : result.volume.joliet ? Joliet : result.shown;
+    return result;
+}
+
+void ImageContents::PairTrees(QIODevice& image, const Iso9660Reader::Limits& limits, Result& result)
+{
+    if (result.tool == result.shown && result.shown != RockRidge)
+        return;
+    image.seek(0);
+    if (result.tool == Udf) {
+        UdfReader::Limits udfLimits;
+        udfLimits.maxEntries = limits.maxEntries;
+        if (const std::optional<UdfReader::Volume> udf = UdfReader::Read(image, udfLimits))
             PairWithUdf(result, *udf);
-        return result;
+        else
+            for (const Iso9660Reader::Entry& entry : std::as_const(result.volume.entries))
+                result.unreachable.insert(entry.path);
+        return;
     }
-    if (iso->joliet) {
-        result.tool = Joliet;
-        if (result.shown == Joliet)
-            return result;
-        image.seek(0);
+    if (result.tool == Joliet) {
         const std::optional<Iso9660Reader::Volume> joliet =
             Iso9660Reader::ReadJoliet(image, limits, nullptr);
         if (joliet)
@@ -218,18 +257,13 @@ ImageContents::Result ImageContents::ReadTrees(QIODevice& image,
         else
             for (const Iso9660Reader::Entry& entry : std::as_const(result.volume.entries))
                 result.unreachable.insert(entry.path);
-        return result;
+        return;
     }
-    result.tool = result.shown;
-    if (result.shown != RockRidge)
-        return result;
     // 7-Zip reads Rock Ridge names only as far as the record holds them and
     // leaves relocated folders where they lie.
     Iso9660Reader::Limits cut = limits;
     cut.namesInRecordOnly = true;
     cut.relocate = false;
-    image.seek(0);
     if (const std::optional<Iso9660Reader::Volume> sevenZip = Iso9660Reader::Read(image, cut))
         PairWithTree(result, *sevenZip);
-    return result;
 }

@@ -43,16 +43,33 @@ public:
         // by the program instead.
         QSet<QString> madeHere;
 
+        // Whether the three above were filled (see Pairing).
+        bool paired = false;
+
         bool Ok() const { return error.isEmpty(); }
         // The path 7-Zip knows the shown entry by; empty when it has none.
         QString ToolPath(const QString& shown) const;
     };
 
-    static Result Read(QIODevice& image, const Iso9660Reader::Limits& limits);
-    static Result Read(const QString& image);
+    // Listing needs only the shown tree; 7-Zip's names (a second reading of
+    // the image) are needed only once something is extracted.
+    enum class Pairing
+    {
+        Now,
+        Later
+    };
+
+    static Result Read(QIODevice& image, const Iso9660Reader::Limits& limits,
+                       Pairing pairing = Pairing::Now);
+    static Result Read(const QString& image, Pairing pairing = Pairing::Now);
+    // Pairs a tree read with Pairing::Later with 7-Zip's names.
+    static void Pair(QIODevice& image, const Iso9660Reader::Limits& limits, Result& result);
+    static void Pair(const QString& image, Result& result);
 
     static QString TreeName(Tree tree);
 
 private:
-    static Result ReadTrees(QIODevice& image, const Iso9660Reader::Limits& limits);
+    static Result ReadShown(QIODevice& image, const Iso9660Reader::Limits& limits);
+    static void PairTrees(QIODevice& image, const Iso9660Reader::Limits& limits, Result& result);
+    static Iso9660Reader::Limits FileLimits();
 };

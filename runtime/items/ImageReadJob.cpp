@@ -41,7 +41,8 @@ void ImageReadJob::Run()
 
 void ImageReadJob::Read()
 {
-    m_contents = std::make_shared<ImageContents::Result>(ImageContents::Read(m_image));
+    m_contents = std::make_shared<ImageContents::Result>(
+        ImageContents::Read(m_image, ImageContents::Pairing::Later));
     if (!m_contents->Ok())
         return;
     const Iso9660Reader::Volume& volume = m_contents->volume;

@@ -57,6 +57,14 @@ Item* ItemChildren::Append(const Item& item)
     return &*added;
 }
 
+Item* ItemChildren::Append(Item&& item)
+{
+    const iterator added = m_items.insert(m_items.end(), std::move(item));
+    if (!m_index.contains(added->path))
+        m_index.insert(added->path, added);
+    return &*added;
+}
+
 bool ItemChildren::Remove(const QString& path)
 {
     const auto it = m_index.find(path);

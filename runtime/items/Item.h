@@ -38,6 +38,7 @@ public:
     const Item* Find(const QString& path) const;
     // Appends a copy; the caller makes sure that no child has its path yet.
     Item* Append(const Item& item);
+    Item* Append(Item&& item);
     // Destroys the child with that path and its subtree; false when none has it.
     bool Remove(const QString& path);
     // Puts a copy of item where the child with that path stands (a renamed

@@ -13,6 +13,7 @@ Result List(const QString& image, const StopFlag* stop)
     options.stop = stop;
     options.separateErrors = true;
     options.bounds = RunBounds::Image();
+    options.readsOnly = true;
     const ToolRun run = ToolRun::Run(ToolPaths::Resolve(ToolPaths::SevenZip),
                                      UsbWritePlan::ListArguments(image), options);
     switch (run.outcome.kind) {

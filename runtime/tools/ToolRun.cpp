@@ -8,12 +8,18 @@
 
 namespace {
 
-// How often a running tool is looked at for a stop request.
-constexpr int kPollMs = 100;
+// How often a running tool is looked at for a stop request: a page that
+// closes waits that long at most for a tool that only reads.
+constexpr int kPollMs = 25;
 constexpr int kKillWaitMs = 5000;
 
-void End(CProcess& process)
+void End(CProcess& process, bool atOnce = false)
 {
+    if (atOnce) {
+        process.kill();
+        process.waitForFinished(kKillWaitMs);
+        return;
+    }
     process.terminate();
     const QDeadlineTimer grace(CRunCommandThread::TerminateGraceMs);
     while (process.state() != QProcess::NotRunning && !grace.hasExpired())
@@ -78,7 +84,7 @@ ToolRun ToolRun::Run(const QString& program, const QStringList& arguments, const
     while (!process.waitForFinished(kPollMs) && process.state() != QProcess::NotRunning) {
         drain();
         if (IsStopped(options.stop)) {
-            End(process);
+            End(process, options.readsOnly);
             drain();
             run.outcome.kind = RunOutcome::Cancelled;
             run.outcome.exitCode = -1;

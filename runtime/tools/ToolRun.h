@@ -24,6 +24,9 @@ struct ToolRun final
         // Called with what the tool printed since the last call; false ends
         // the tool as one that gets nowhere (a Progress bound).
         std::function<bool(const QByteArray& printed)> progresses;
+        // The tool only reads (a listing, a report): a stop kills it at once
+        // instead of waiting for it to end on its own (xorriso lingers a second).
+        bool readsOnly = false;
     };
 
     RunOutcome outcome;

@@ -101,6 +101,15 @@ private slots:
         QTEST(int(contents.shown), "shown");
         QTEST(int(contents.tool), "tool");
 
+        // Read for a listing and paired later, as an extraction does: the same.
+        ImageContents::Result later = ImageContents::Read(image, ImageContents::Pairing::Later);
+        QVERIFY(!later.paired && later.toolPaths.isEmpty() && later.unreachable.isEmpty());
+        QCOMPARE(later.tool, contents.tool);
+        ImageContents::Pair(image, later);
+        QCOMPARE(later.toolPaths, contents.toolPaths);
+        QCOMPARE(later.unreachable, contents.unreachable);
+        QCOMPARE(later.madeHere, contents.madeHere);
+
         QSet<QString> shown;
         for (const Iso9660Reader::Entry& entry : contents.volume.entries)
             shown.insert(entry.path);

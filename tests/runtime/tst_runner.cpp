@@ -148,7 +148,7 @@ private slots:
     void questionsReadTheEndOfInput();
     void toolRunToItsEnd_data();
     void toolRunToItsEnd();
-    void toolRunStopped_data() { terminate_data(); }
+    void toolRunStopped_data();
     void toolRunStopped();
     void boundsEndARun_data();
     void boundsEndARun();
@@ -641,19 +641,38 @@ void TestRunner::toolRunToItsEnd()
     QTEST(run.errors, "errors");
 }
 
-// A stop request ends the tool, also one that ignores SIGTERM.
+void TestRunner::toolRunStopped_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("readsOnly");
+    QTest::newRow("honours SIGTERM") << fake("ticker") << false;
+    QTest::newRow("ignores SIGTERM") << fake("stubborn") << false;
+    QTest::newRow("ignores SIGTERM, only reads") << fake("stubborn") << true;
+}
+
+// A stop request ends the tool, also one that ignores SIGTERM; one that only
+// reads is not waited for (a closing page waits for it).
 void TestRunner::toolRunStopped()
 {
     QFETCH(QString, program);
+    QFETCH(bool, readsOnly);
     StopFlag stop{false};
     QElapsedTimer clock;
     clock.start();
     ToolRun run;
-    QThread* worker = QThread::create([&] { run = ToolRun::Run(program, {}, &stop); });
+    ToolRun::Options options;
+    options.stop = &stop;
+    options.readsOnly = readsOnly;
+    QThread* worker = QThread::create([&] { run = ToolRun::Run(program, {}, options); });
     worker->start();
     QTest::qWait(500);
+    QElapsedTimer stopping;
+    stopping.start();
     stop = true;
     QVERIFY(worker->wait(20000));
+    if (readsOnly)
+        QVERIFY2(stopping.elapsed() < CRunCommandThread::TerminateGraceMs / 2,
+                 qPrintable(QString::number(stopping.elapsed())));
     delete worker;
     QCOMPARE(run.outcome.kind, RunOutcome::Cancelled);
     const qint64 pid = pidFrom(QString::fromLatin1(run.output.split('\n').first()));
