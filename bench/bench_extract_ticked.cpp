@@ -20,6 +20,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -71,6 +72,7 @@ int main(int argc, char* argv[])
     double tickFreeze = 0;
     int extracted = 0;
     int expected = 0;
+    QList<double> fixUpShares; // of the page's time
     for (int r = 0; r < roundCount; ++r) {
         BenchKit::Round round;
         const QString alone = scratch.filePath(QStringLiteral("alone%1").arg(r));
@@ -124,6 +126,7 @@ int main(int argc, char* argv[])
         round.pageMs = run.ms;
         round.pageCpuMs = BenchKit::SelfCpuMs() + BenchKit::ChildrenCpuMs() - pageCpu;
         round.freezeMs = run.maxFreezeMs;
+        fixUpShares << 100.0 * double(page->LastFixUpMs()) / std::max(1.0, run.ms);
         page.reset();
         extracted = CountFiles(into);
         const QString said = user.messages.join(QStringLiteral(" | "));
@@ -146,6 +149,10 @@ int main(int argc, char* argv[])
                                        "froze %2 ms at most")
                             .arg(openFreeze, 0, 'f', 0)
                             .arg(tickFreeze, 0, 'f', 0));
+    std::sort(fixUpShares.begin(), fixUpShares.end());
+    BenchKit::Print(QStringLiteral("giving back the image's own names, links and modes: median "
+                                   "%1% of the page's time")
+                        .arg(fixUpShares.value(fixUpShares.size() / 2), 0, 'f', 1));
     BenchKit::Report(QStringLiteral("extract page, extract %1 ticked %2")
                          .arg(expected)
                          .arg(mode == QLatin1String("rows") ? QStringLiteral("rows of one folder")

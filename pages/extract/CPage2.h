@@ -49,6 +49,7 @@ public:
     QMenu* TableMenu() const { return m_menu; }
     bool IsListing() const { return m_lister && m_lister->IsRunning(); }
     bool IsExtracting() const { return m_job && m_job->IsRunning(); }
+    qint64 LastFixUpMs() const { return m_job ? m_job->FixUpMs() : 0; }
     // The entries ticked in any folder, in the order they were ticked.
     QList<Item*> TickedItems() const;
     // "2 entries ticked (1.5 KB)", or empty when nothing is ticked.

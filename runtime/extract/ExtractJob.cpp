@@ -276,6 +276,9 @@ void ExtractJob::Checked(const QStringList& missing)
                 return;
             }
             AddLog(QStringLiteral("Extract files successfully :") + dest);
+            m_fixUpMs = placement->FixUpMs();
+            AddLog(QStringLiteral("The image's own names, links and modes given back in %1 ms.")
+                       .arg(m_fixUpMs));
             Succeed(placement->Text(), dest);
         },
         false);

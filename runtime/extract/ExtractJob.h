@@ -38,6 +38,8 @@ public:
     // The contents given, with 7-Zip's names once the job has read them: kept
     // by the page for its next extraction.
     std::shared_ptr<const ImageContents::Result> Contents() const { return m_contents; }
+    // Of the last extraction, for the log and the benches.
+    qint64 FixUpMs() const { return m_fixUpMs; }
 
     // Texts of the questions, for the command line's own answers.
     static QStringList ExistingChoices();
@@ -66,5 +68,6 @@ private:
     bool m_replaceExisting = false;
     ExtractOutcome m_outcome;
     std::shared_ptr<const ImageContents::Result> m_contents;
+    qint64 m_fixUpMs = 0;
     QStringList m_excluded; // 7-Zip's paths of entries left out below a chosen folder
 };

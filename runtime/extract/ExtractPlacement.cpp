@@ -6,6 +6,8 @@
 #include "runtime/files/TextFormat.h"
 #include "runtime/items/ItemPaths.h"
 
+#include <QElapsedTimer>
+
 #include <optional>
 
 namespace {
@@ -108,6 +110,8 @@ void ExtractPlacement::Run()
     // The image's own names, links and files' bits first: the rest works on them.
     std::optional<ExtractFixUp> fixUp;
     ExtractLinks::Result links;
+    QElapsedTimer fixUpClock;
+    fixUpClock.start();
     if (m_contents) {
         QStringList roots;
         for (const QString& path : m_plan.InImagePaths())
@@ -119,6 +123,7 @@ void ExtractPlacement::Run()
     } else {
         links = ExtractLinks::Restore(m_image, m_dest.Staging(), m_plan.InImagePaths());
     }
+    m_fixUpMs = fixUpClock.elapsed();
     const QSet<QString> skippedLinks(links.skipped.cbegin(), links.skipped.cend());
 
     QSet<QString> leftOut;
@@ -141,7 +146,9 @@ void ExtractPlacement::Run()
     }
 
     if (fixUp) {
+        fixUpClock.restart();
         fixUp->InDestination(m_dest.Tree(), placer.Moved(), m_dest.HoldsModes());
+        m_fixUpMs += fixUpClock.elapsed();
         if (!fixUp->ModesLost().isEmpty())
             notes << QStringLiteral("Permissions not kept, %1 does not hold them (every file "
                                     "there has the same ones): %2.")

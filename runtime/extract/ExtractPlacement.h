@@ -32,6 +32,8 @@ public:
     void Run();
 
     bool Failed() const { return m_failed; }
+    // Time spent giving the image's own names, links and modes back.
+    qint64 FixUpMs() const { return m_fixUpMs; }
     // The message: the outcome's first line, then the notes, one per line.
     QString Text() const { return m_text; }
 
@@ -48,4 +50,5 @@ private:
     std::shared_ptr<const ImageContents::Result> m_contents;
     bool m_failed = false;
     QString m_text;
+    qint64 m_fixUpMs = 0;
 };
