@@ -19,6 +19,9 @@ constexpr int kPartMs = 120000;
 constexpr int kKnownMs = 10000;
 const QString kSuccess = QStringLiteral("Message: Burning Successfully...");
 const QString kAsked = QStringLiteral("AskWithImage: :/nwu/format_usb");
+// Whole under Rock Ridge; Joliet, which 7-Zip reads, cuts it at 64 characters.
+const QString kLongName = QStringLiteral(
+    "a name the image keeps whole, longer than the 64 characters of Joliet ünïcødé.txt");
 
 QString Output(const QString& program, const QStringList& arguments, int* exitCode = nullptr)
 {
@@ -128,6 +131,7 @@ void TstStickUser::initTestCase()
     QVERIFY(WriteFile(root + QStringLiteral("/README.TXT"), "read me\n"));
     QVERIFY(WriteFile(root + QStringLiteral("/sources/setup data.bin"), QByteArray(300000, 's')));
     QVERIFY(WriteFile(root + QStringLiteral("/sources/Grüße.txt"), "hallo\n"));
+    QVERIFY(WriteFile(root + QStringLiteral("/sources/") + kLongName, "whole\n"));
     m_image = m_sandbox->SharedFolder() + QStringLiteral("/user stick.iso");
     QVERIFY2(BootFixtures::Run(QStringLiteral("genisoimage"),
                                {QStringLiteral("-quiet"), QStringLiteral("-J"),
@@ -298,6 +302,7 @@ void TstStickUser::writes()
     QCOMPARE(read(QStringLiteral("README.TXT")), QByteArray("read me\n"));
     QCOMPARE(read(QStringLiteral("sources/setup data.bin")), QByteArray(300000, 's'));
     QCOMPARE(read(QStringLiteral("sources/Grüße.txt")), QByteArray("hallo\n"));
+    QCOMPARE(read(QStringLiteral("sources/") + kLongName), QByteArray("whole\n"));
     QCOMPARE(Probe(stick.partition, QStringLiteral("LABEL")), QStringLiteral("ORVANE"));
     if (!ntfs) {
         int code = -1;
