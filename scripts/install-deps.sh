@@ -33,6 +33,8 @@ if [[ "${1:-}" == "--tests" ]]; then
         # formatting through the UDisks2 daemon on a private system bus, with
         # polkit answering as the tests' rules say; parts run as another user
         udisks2 udev dbus-daemon polkitd util-linux
+        # UDF images as mkudffs makes them
+        udftools
         # a stick's file system that ignores case (the kernel here has no exFAT)
         exfat-fuse
         # the program under a real window manager, driven like a person

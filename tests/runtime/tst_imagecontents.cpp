@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -47,6 +48,40 @@ private:
     QString m_source;
 
 private slots:
+    // What mkudffs makes: UDF alone, no ISO 9660 part, nothing in it (it
+    // is filled through a mount, which needs the kernel's udf).
+    void mkudffsImages_data()
+    {
+        QTest::addColumn<QString>("revision");
+        QTest::addColumn<QString>("media");
+        for (const char* revision : {"1.02", "1.50", "2.01"})
+            for (const char* media : {"hd", "dvd"})
+                QTest::addRow("UDF %s, %s", revision, media) << revision << media;
+    }
+    void mkudffsImages()
+    {
+        QFETCH(QString, revision);
+        QFETCH(QString, media);
+        if (QStandardPaths::findExecutable(QStringLiteral("mkudffs")).isEmpty())
+            QSKIP("mkudffs (package udftools) is not installed");
+        const QString image =
+            m_dir.filePath(QStringLiteral("mkudffs-%1-%2.udf").arg(revision, media));
+        QProcess tool;
+        tool.start(QStringLiteral("mkudffs"),
+                   {QStringLiteral("--new-file"), QStringLiteral("--blocksize=2048"),
+                    QStringLiteral("--media-type=") + media, QStringLiteral("--udfrev=") + revision,
+                    QStringLiteral("--label=EMPTY"), image, QStringLiteral("2000")});
+        QVERIFY(tool.waitForFinished(kWaitMs));
+        QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
+
+        const ImageContents::Result contents = ImageContents::Read(image);
+        QVERIFY2(contents.Ok(), qPrintable(contents.error));
+        QCOMPARE(contents.shown, ImageContents::Udf);
+        QCOMPARE(contents.tool, ImageContents::Udf);
+        QVERIFY(contents.volume.entries.isEmpty());
+        QVERIFY(contents.volume.warnings.isEmpty());
+        QVERIFY(SevenZipPaths(image).isEmpty());
+    }
     void initTestCase()
     {
         m_source = m_dir.filePath(QStringLiteral("source"));
