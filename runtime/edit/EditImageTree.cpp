@@ -41,38 +41,32 @@ EditImageTree::Result EditImageTree::Build(const Iso9660Reader::Volume& volume,
                                            const QString& hiddenPath)
 {
     Result result;
-    // Each folder's entries by name, as xorriso lists them; a folder still
-    // comes before what it holds.
-    QList<const Iso9660Reader::Entry*> sorted;
-    sorted.reserve(volume.entries.size());
-    for (const Iso9660Reader::Entry& entry : volume.entries)
-        sorted << &entry;
-    std::sort(sorted.begin(), sorted.end(),
-              [](const Iso9660Reader::Entry* a, const Iso9660Reader::Entry* b) {
-                  return a->path < b->path;
-              });
     // Folders by their image path.
     QHash<QString, Item*> folders;
     folders.insert(QString(), &result.root);
-    for (const Iso9660Reader::Entry* sortedEntry : std::as_const(sorted)) {
-        const Iso9660Reader::Entry& entry = *sortedEntry;
+    // The reader gives folders before what they hold; one that comes before
+    // its folder all the same is taken once every folder is there.
+    QList<const Iso9660Reader::Entry*> late;
+    const auto add = [&](const Iso9660Reader::Entry& entry, bool last) {
         const qsizetype cut = entry.path.lastIndexOf(QLatin1Char('/'));
-        const QString parentPath = cut < 0 ? QString() : entry.path.left(cut);
+        Item* parent = folders.value(cut < 0 ? QString() : entry.path.left(cut));
+        if (!parent) {
+            // Inside an entry left out: it goes with it.
+            if (!last)
+                late << &entry;
+            return;
+        }
         const QString name = entry.path.mid(cut + 1);
-        // Inside an entry left out: it goes with it.
-        Item* parent = folders.value(parentPath);
-        if (!parent)
-            continue;
         if (name.contains(kBackslash)) {
             result.backslashNames << Shown(entry.path);
-            continue;
+            return;
         }
         if (!hiddenPath.isEmpty() && entry.path == hiddenPath)
-            continue;
+            return;
         Item item;
         item.path = parent == &result.root ? name : parent->path + kBackslash + name;
         if (parent->children.Find(item.path))
-            continue; // names the reader could not tell apart; the load refuses them
+            return; // names the reader could not tell apart; the load refuses them
         item.isDir = entry.isDir;
         item.size = entry.isDir ? QString() : QString::number(entry.size);
         if (entry.isLink)
@@ -82,7 +76,18 @@ EditImageTree::Result EditImageTree::Build(const Iso9660Reader::Volume& volume,
         Item* added = parent->children.Append(std::move(item));
         if (added && entry.isDir)
             folders.insert(entry.path, added);
-    }
+    };
+    for (const Iso9660Reader::Entry& entry : volume.entries)
+        add(entry, false);
+    std::sort(late.begin(), late.end(),
+              [](const Iso9660Reader::Entry* a, const Iso9660Reader::Entry* b) {
+                  return a->path < b->path;
+              });
+    for (const Iso9660Reader::Entry* entry : std::as_const(late))
+        add(*entry, true);
+    // Each folder's entries by name, as xorriso lists them.
+    for (Item* folder : std::as_const(folders))
+        folder->children.SortByPath();
     for (const auto& [folder, name] : volume.unsafeNames) {
         const QString where = folder.isEmpty() ? QStringLiteral("the top folder") : Shown(folder);
         const QString shownName =

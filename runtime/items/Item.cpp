@@ -65,6 +65,11 @@ Item* ItemChildren::Append(Item&& item)
     return &*added;
 }
 
+void ItemChildren::SortByPath()
+{
+    m_items.sort([](const Item& a, const Item& b) { return a.path < b.path; });
+}
+
 bool ItemChildren::Remove(const QString& path)
 {
     const auto it = m_index.find(path);

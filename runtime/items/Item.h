@@ -47,6 +47,8 @@ public:
     void Clear();
     // Empties the list and hands its entries over, without freeing them.
     Storage TakeAll();
+    // Orders the children by path; every pointer to a child stays valid.
+    void SortByPath();
 
 private:
     void Reindex();
