@@ -9,6 +9,9 @@
 #include "runtime/stick/UsbWritePlan.h"
 #include "runtime/tools/ToolPaths.h"
 
+#include <QHash>
+#include <QTimer>
+
 namespace {
 
 constexpr int kPercent = 100;
@@ -324,6 +327,75 @@ void StickWriteJob::CheckStick()
                 FailMounted(StickCheck::FailureText(m_problems));
                 return;
             }
+            if (m_choice.verify)
+                Verify();
+            else
+                AddBootFiles();
+        });
+}
+
+void StickWriteJob::Verify()
+{
+    SetStep(QStringLiteral("Verifying the USB disk..."));
+    // 7-Zip streams the files in its own order, under its own names; each is
+    // read back under the name the stick got.
+    QHash<QString, const Iso9660Reader::Entry*> shownFor;
+    for (const Iso9660Reader::Entry& entry : std::as_const(m_contents->volume.entries)) {
+        const QString tool = m_contents->ToolPath(entry.path);
+        if (!tool.isEmpty())
+            shownFor.insert(tool, &entry);
+    }
+    QList<StickVerify::File> files;
+    m_verifyTotal = 0;
+    for (const UsbWritePlan::ListedEntry& entry : std::as_const(m_scan.entries)) {
+        if (entry.folder || entry.link || entry.path.startsWith(QLatin1String("[BOOT]")))
+            continue;
+        // A link Joliet shows as an empty file, or the stub of a folder Rock
+        // Ridge moved: 7-Zip streams no bytes for it, and the stick holds no
+        // such file.
+        const Iso9660Reader::Entry* shown = shownFor.value(entry.path);
+        if (entry.size == 0 && (!shown || shown->isLink || shown->isDir))
+            continue;
+        files << StickVerify::File{shown ? shown->path : entry.path, qint64(entry.size)};
+        m_verifyTotal += qint64(entry.size);
+    }
+    m_verified = 0;
+    SetProgress(0, m_verifyTotal, true);
+    if (!m_verifyPoll) {
+        m_verifyPoll = new QTimer(this);
+        m_verifyPoll->setInterval(100);
+        connect(m_verifyPoll, &QTimer::timeout, this, [this] {
+            if (IsStopping() || !IsRunning())
+                m_verifyPoll->stop();
+            else
+                SetProgress(m_verified.load(), m_verifyTotal, true);
+        });
+    }
+    m_verifyPoll->start();
+    RunAside(
+        [this, files] {
+            m_verify =
+                StickVerify::Compare(m_choice.image, files, m_format.mountPoint, StopRequested(),
+                                     [this](qint64 done, qint64) { m_verified = done; });
+        },
+        [this] {
+            m_verifyPoll->stop();
+            SetProgress(m_verified.load(), m_verifyTotal, true);
+            if (!m_verify.error.isEmpty()) {
+                FailMounted(QStringLiteral("The USB disk could not be verified: ") +
+                            m_verify.error);
+                return;
+            }
+            if (!m_verify.differences.isEmpty()) {
+                AddLog(QStringLiteral("Verify: ") +
+                       m_verify.differences.join(QStringLiteral("; ")));
+                FailMounted(StickVerify::FailureText(m_verify.differences));
+                return;
+            }
+            AddLog(QStringLiteral("Verify: %1 bytes of %2 files read back from the USB disk "
+                                  "and found the same as in the image.")
+                       .arg(StickVerify::Grouped(m_verify.comparedBytes))
+                       .arg(m_scan.entries.size()));
             AddBootFiles();
         });
 }

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <atomic>
+
 #include "platform/FormatOutcome.h"
 #include "platform/StickBootFiles.h"
 #include "runtime/extract/ExtractOutcome.h"
 #include "runtime/image/ImageContents.h"
 #include "runtime/jobs/Job.h"
 #include "runtime/stick/UsbImageScan.h"
+
+#include "runtime/verify/StickVerify.h"
 
 #include <QString>
 #include <QStringList>
@@ -24,6 +28,8 @@ class IPlatform;
 // and Stop ends it; a write that failed or was stopped after formatting
 // leaves the stick unmounted where it can be and says in what state. Success
 // is said only after the check.
+class QTimer;
+
 class StickWriteJob final : public Job
 {
     Q_OBJECT
@@ -35,6 +41,8 @@ public:
         QString fileSystem; // the one the stick really gets
         QString label;
         bool mbr = true;
+        // Every file read back from the stick and compared with the image.
+        bool verify = true;
     };
 
     StickWriteJob(IPlatform& platform, const Choice& choice, QObject* parent = nullptr);
@@ -67,6 +75,7 @@ private:
     void Unpacked(const RunOutcome& end);
     void GiveOwnNames();
     void CheckStick();
+    void Verify();
     void AddBootFiles();
     void Unmount();
     void WriteBootSector();
@@ -94,4 +103,9 @@ private:
     bool m_formatBegan = false;
     // A stopped write could not unmount the stick.
     bool m_stillMounted = false;
+    // The verify's progress, written aside and shown by a timer.
+    std::atomic<qint64> m_verified{0};
+    qint64 m_verifyTotal = 0;
+    QTimer* m_verifyPoll = nullptr;
+    StickVerify::Result m_verify;
 };

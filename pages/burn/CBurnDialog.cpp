@@ -18,6 +18,7 @@
 #include "widgets/FormParts.h"
 #include "widgets/Messages.h"
 
+#include <QCheckBox>
 #include <QDebug>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -101,6 +102,14 @@ void CBurnDialog::BuildForm()
     m_sysfilelist->setCurrentIndex(0);
     m_volumelab = MakeField<QLineEdit>(this, "volumelab", 405, 351, 208, 23);
     m_volumelab->setMaxLength(11);
+    m_verify = new QCheckBox(QStringLiteral("Verify after writing"), this);
+    m_verify->setObjectName(QStringLiteral("verify"));
+    m_verify->setToolTip(QStringLiteral("Read every file back from the stick and compare it with "
+                                        "the image before saying the write succeeded."));
+    m_verify->setChecked(true);
+    m_verify->adjustSize();
+    // Right-aligned with the fields below it.
+    m_verify->move(405 + 208 - m_verify->width(), 182);
 
     m_back = MakeButton(this, "back", QStringLiteral(":/nwu/backwhite"), 145, 405);
     m_burn = MakeButton(this, "burn", QStringLiteral(":/nwu/burn"), 279, 405);
@@ -156,6 +165,7 @@ void CBurnDialog::OnRadioSelected()
     m_usblist->setEnabled(!disc);
     m_ptlist->setEnabled(!disc);
     m_volumelab->setEnabled(!disc);
+    m_verify->setEnabled(!disc);
     if (disc)
         m_sysfilelist->setEnabled(false);
     else
@@ -286,6 +296,7 @@ void CBurnDialog::WriteUsb(const QString& image)
         UsbWritePlan::EffectiveFileSystem(scheme, m_sysfilelist->currentText().trimmed(), capacity);
     choice.label = m_volumelab->text().trimmed();
     choice.mbr = UsbWritePlan::IsMbr(scheme);
+    choice.verify = m_verify->isChecked();
     m_usbWrite = std::make_unique<StickWriteJob>(Platform::Current(), choice);
     m_usbWrite->SetQuestions(&m_questions);
     connect(m_usbWrite.get(), &StickWriteJob::line, this, &CBurnDialog::onUSBBurnOutput);

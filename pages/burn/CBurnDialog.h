@@ -16,6 +16,7 @@ class DiscBurnJob;
 class DriveScan;
 class StickWriteJob;
 class QComboBox;
+class QCheckBox;
 class QLineEdit;
 class QRadioButton;
 
@@ -77,6 +78,7 @@ private:
     QComboBox* m_ptlist = nullptr;
     QComboBox* m_sysfilelist = nullptr;
     QLineEdit* m_volumelab = nullptr;
+    QCheckBox* m_verify = nullptr;
     CImageButton* m_back = nullptr;
     CImageButton* m_burn = nullptr;
 

@@ -560,6 +560,25 @@ int StagedTree::OpenEntryNotLink(const QString& relative) const
     return entry.release();
 }
 
+int StagedTree::OpenFileForReading(const QString& relative) const
+{
+    QByteArray name;
+    Fd parent(OpenParent(relative, &name));
+    if (parent.get() < 0)
+        return -1;
+    Fd file(::openat(parent.get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st
+    {
+    };
+    if (file.get() < 0 || ::fstat(file.get(), &st) != 0)
+        return -1;
+    if (!S_ISREG(st.st_mode)) {
+        errno = EISDIR;
+        return -1;
+    }
+    return file.release();
+}
+
 bool StagedTree::SetMode(const QString& relative, mode_t mode) const
 {
     Fd entry(OpenEntryNotLink(relative));

@@ -91,6 +91,10 @@ public:
     static bool CopyAt(int from, const QByteArray& name, int to, const QByteArray& toName,
                        CopiedBytes* counter, const std::atomic<bool>* stop);
 
+    // A regular file opened for reading, never through a link; -1 (errno
+    // set) otherwise.
+    int OpenFileForReading(const QString& relative) const;
+
     // For tests: walks folder by folder with O_NOFOLLOW even where openat2 works.
     static void SetWalkOnlyForTesting(bool walkOnly);
 

@@ -135,7 +135,8 @@ void TestStickWriteJob::outcomes_data()
     QTest::addColumn<QStringList>("calls");
     QTest::addColumn<QStringList>("steps"); // from formatting on
     const QStringList written{"The USB disk is formating...", "Burning the USB disk...",
-                              "Checking the USB disk...", "Finishing the USB disk..."};
+                              "Checking the USB disk...", "Verifying the USB disk...",
+                              "Finishing the USB disk..."};
     QTest::newRow("MBR") << "" << true << int(JobOutcome::Done) << "Burning Successfully..."
                          << QStringList{"format /dev/sdb1 FAT32 ORVANE", "unmount /dev/sdb1",
                                         "bootsector /dev/sdb1 FAT32"}
@@ -160,6 +161,13 @@ void TestStickWriteJob::outcomes_data()
         << QStringList{"format /dev/sdb1 FAT32 ORVANE", "unmount /dev/sdb1"}
         << QStringList{"The USB disk is formating...", "Burning the USB disk...",
                        "Checking the USB disk...", "Finishing the USB disk..."};
+    // What a failing stick does: it takes the bytes and gives others back.
+    QTest::newRow("the stick gives other bytes back")
+        << "corrupted" << false << int(JobOutcome::Failed)
+        << "The USB disk was read back and does not hold what the image holds: "
+           "sources/setup.bin differs at bytes 69,632-77,823. The USB disk may be failing, or "
+           "was changed while it was written. Write it again, or use another one."
+        << QStringList{"format /dev/sdb1 FAT32 ORVANE", "unmount /dev/sdb1"} << written;
     QTest::newRow("unmount fails on GPT")
         << "unmount" << false << int(JobOutcome::Failed)
         << "The image was written, but the USB disk could not be unmounted; do not remove it "
@@ -196,9 +204,15 @@ void TestStickWriteJob::outcomes()
     StickWriteJob job(world.machine, world.Choice(mbr, fileSystem));
     job.SetQuestions(&answers);
     QStringList seen;
-    connect(&job, &Job::stepChanged, &job, [&seen](const QString& step) {
+    connect(&job, &Job::stepChanged, &job, [&](const QString& step) {
         if (!seen.isEmpty() || step == QLatin1String("The USB disk is formating..."))
             seen << step;
+        if (situation == QLatin1String("corrupted") &&
+            step == QLatin1String("Verifying the USB disk...")) {
+            QFile file(world.stick + QStringLiteral("/sources/setup.bin"));
+            if (file.open(QIODevice::ReadWrite) && file.seek(70000))
+                file.write(QByteArray(5000, 'x'));
+        }
     });
     QSignalSpy finished(&job, &Job::finished);
     job.Start();
