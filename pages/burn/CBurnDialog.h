@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class ChecksumJob;
 class CImageButton;
 class CMyComboBox;
 class DiscBurnJob;
@@ -41,12 +42,16 @@ public:
     CProgressDialog& Progress() { return m_progress; }
     // A disc burn or a stick write runs.
     bool Writing() const;
+    // The image's checksum is being worked out.
+    bool Checking() const;
     // The optical drive scan runs.
     bool Scanning() const;
 
 public slots:
     void onBrowser();
     void onBurn();
+    // The image's checksum, compared with the one published beside it.
+    void OnChecksum();
     void onBack();
     // 0: both lists, 1: the optical drive list, 2: the removable drive list.
     void InitializeUSBAndDVDComboBox(int type);
@@ -63,14 +68,19 @@ public slots:
 
 private slots:
     void OnUsbWriteFinished();
+    void OnChecksumFinished();
 
 private:
     void BuildForm();
     void BurnDisc(const QString& image);
     void WriteUsb(const QString& image);
+    // False when the image's checksum was found not to match and the user
+    // does not want it written all the same.
+    bool WriteDespiteChecksum(const QString& image);
 
     QLineEdit* m_isofile = nullptr;
     CImageButton* m_browser = nullptr;
+    CImageButton* m_checksum = nullptr;
     QRadioButton* m_rdvd = nullptr;
     CMyComboBox* m_dvdlist = nullptr;
     QRadioButton* m_rusb = nullptr;
@@ -89,4 +99,9 @@ private:
     // The last write of each kind; one of them runs at a time.
     std::unique_ptr<DiscBurnJob> m_discBurn;
     std::unique_ptr<StickWriteJob> m_usbWrite;
+    std::unique_ptr<ChecksumJob> m_checksumJob;
+    // The image whose checksum did not match, as it was then (path, size,
+    // time), and the job's words for it.
+    QString m_mismatchStamp;
+    QString m_mismatchText;
 };

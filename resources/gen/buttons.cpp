@@ -106,6 +106,8 @@ void addButtons(Catalog& c)
     addButton(c, "New", Three, QSize(72, 28), Kind::Secondary, {"New"}, folderPlus);
 
     addButton(c, "Broswe", Three, BrowseFor23, Kind::Secondary, {"Browse"}, folderOpen);
+    // Beside Browse on the burn page: the image's checksum against its publisher's.
+    addButton(c, "checksum", Three, BrowseFor23, Kind::Secondary, {"Checksum"});
     addButton(c, "filedialog", Three, BrowseFor28, Kind::Secondary, {"Browse"}, folderOpen);
     // The copy page's button beside the drive list ejects the disc.
     addButton(c, "refresh", Three, BrowseFor26, Kind::Secondary, {"Eject"}, eject);

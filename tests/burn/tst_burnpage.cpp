@@ -7,6 +7,7 @@
 #include "widgets/CImageButton.h"
 #include "widgets/CMyComboBox.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -366,6 +367,56 @@ private slots:
                                                     "driveropts=burnfree", world.image}));
         QCOMPARE(progressAtEnd, QStringLiteral("100%"));
         QVERIFY(!progressShownAtEnd);
+    }
+
+    // The checksum its publisher lists beside the image is compared with the
+    // image's; after a mismatch the write asks first.
+    void checksumBeforeTheWrite()
+    {
+        World world;
+        CBurnDialog page;
+        page.show();
+        QVERIFY(Scanned(page));
+        Child<QLineEdit>(page, "isofile")->setText(world.image);
+        QFile image(world.image);
+        QVERIFY(image.open(QIODevice::ReadOnly));
+        const QString right = QString::fromLatin1(
+            QCryptographicHash::hash(image.readAll(), QCryptographicHash::Sha256).toHex());
+        const auto publish = [&](const QString& hash) {
+            QFile sums(world.env.Scratch() + QStringLiteral("/SHA256SUMS"));
+            return sums.open(QIODevice::WriteOnly) &&
+                   sums.write((hash + QStringLiteral("  My Disc.iso\n")).toUtf8()) > 0;
+        };
+        const QString wrong(64, QLatin1Char('0'));
+        QVERIFY(publish(wrong));
+        QVERIFY(TestClicks::Click(Child<CImageButton>(page, "checksum")));
+        QTRY_COMPARE(world.user.Texts().size(), 1);
+        QCOMPARE(
+            world.user.Texts().first(),
+            QStringLiteral("The SHA-256 checksum of My Disc.iso does not match SHA256SUMS: the "
+                           "image is damaged or is not the one the checksum was published "
+                           "for.\nExpected: %1\nComputed: %2")
+                .arg(wrong, right));
+
+        world.user.AnswerAsk(false);
+        QVERIFY(TestClicks::Click(Child<CImageButton>(page, "burn")));
+        QCOMPARE(world.user.Questions().size(), 2);
+        QCOMPARE(world.user.Questions().last().kind, ScriptedPrompter::Kind::Ask);
+        QVERIFY(world.user.Questions().last().text.endsWith(
+            QStringLiteral("\n\nWrite it all the same?")));
+        QVERIFY(!page.Writing());
+        QVERIFY(!world.RecordedArgs().contains(world.image));
+
+        // Published right, it matches, and the write no longer asks.
+        QVERIFY(publish(right));
+        world.user.ClearLog();
+        QVERIFY(TestClicks::Click(Child<CImageButton>(page, "checksum")));
+        QTRY_COMPARE(world.user.Texts().size(), 1);
+        QVERIFY(world.user.Texts().first().startsWith(
+            QStringLiteral("The SHA-256 checksum of My Disc.iso matches SHA256SUMS")));
+        QVERIFY(TestClicks::Click(Child<CImageButton>(page, "burn")));
+        QTRY_COMPARE(world.user.Texts().size(), 2);
+        QCOMPARE(world.user.Texts().last(), QStringLiteral("Burning disc successfully."));
     }
 
     void burnsOnTheChosenDrive()

@@ -86,6 +86,7 @@ const QList<Set>& sets()
         {"Delete", Three, {}},
         {"New", Three, {}},
         {"Broswe", Three, {}},
+        {"checksum", Three, {}},
         {"refresh", Three, {}},
         {"filedialog", Three, {}},
         {"rchecked", Single, {}},
@@ -234,7 +235,8 @@ void tst_Pictures::fitsBesideItsNeighbours_data()
     row("edit page: delete", "Delete1", QRect(509, 24, 609 - 509, 58 - 24));
     row("edit page: new", "New1", QRect(609, 24, 711 - 609, 58 - 24));
     row("edit page: save", "save1", QRect(741, 416, 854 - 741, 470 - 416));
-    row("burn page: browse", "Broswe1", QRect(462, 26, 664 - 462, 83 - 26));
+    row("burn page: browse", "Broswe1", QRect(462, 26, 558 - 462, 83 - 26));
+    row("burn page: checksum", "checksum1", QRect(558, 26, 664 - 558, 83 - 26));
     row("burn page: back", "backwhite1", QRect(145, 405, 279 - 145, 472 - 405));
     row("burn page: burn", "burn1", QRect(279, 405, 664 - 279, 472 - 405));
     row("copy page: eject", "refresh1", QRect(508, 147, 664 - 508, 270 - 147));
