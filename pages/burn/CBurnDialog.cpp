@@ -3,6 +3,7 @@
 #include "pages/shared/DriveMatcher.h"
 #include "pages/shared/DriveRows.h"
 #include "pages/shared/DriveScan.h"
+#include "pages/shared/ImageChecksum.h"
 #include "pages/shared/ShowOutcome.h"
 #include "platform/IPlatform.h"
 #include "platform/Platform.h"
@@ -11,7 +12,6 @@
 #include "runtime/disc/DiscBurnJob.h"
 #include "runtime/stick/UsbWritePlan.h"
 #include "runtime/tools/DebugCategories.h"
-#include "runtime/verify/ChecksumJob.h"
 #include "widgets/CImageButton.h"
 #include "widgets/CMyComboBox.h"
 #include "widgets/EmptyListText.h"
@@ -20,7 +20,6 @@
 #include "widgets/Messages.h"
 
 #include <QCheckBox>
-#include <QDateTime>
 #include <QDebug>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -32,21 +31,10 @@ const QString kGpt = QStringLiteral("GPT(required for UEFI boot)");
 constexpr int kGptIndex = 1;
 constexpr int kPictureOkY = 123;
 
-// An image as it is now: another file, or the same one changed, is not the
-// one whose checksum was worked out.
-QString Stamp(const QString& image)
-{
-    const QFileInfo info(image);
-    return QStringLiteral("%1|%2|%3")
-        .arg(info.absoluteFilePath())
-        .arg(info.size())
-        .arg(info.lastModified().toMSecsSinceEpoch());
-}
-
 } // namespace
 
 CBurnDialog::CBurnDialog(QWidget* parent)
-    : ImageDialog(parent), m_progress(this), m_jobProgress(m_progress)
+    : ImageDialog(parent), m_progress(this), m_jobProgress(m_progress), m_checksum(m_jobProgress)
 {
     BuildForm();
     m_scan = std::make_unique<DriveScan>(m_dvdlist);
@@ -54,7 +42,7 @@ CBurnDialog::CBurnDialog(QWidget* parent)
     connect(&m_progress, &CProgressDialog::SigCancel, this, &CBurnDialog::onStop);
 
     connect(m_browser, qOverload<>(&CImageButton::clicked), this, &CBurnDialog::onBrowser);
-    connect(m_checksum, qOverload<>(&CImageButton::clicked), this, &CBurnDialog::OnChecksum);
+    connect(m_checksumButton, qOverload<>(&CImageButton::clicked), this, &CBurnDialog::OnChecksum);
     connect(m_back, qOverload<>(&CImageButton::clicked), this, &CBurnDialog::onBack);
     connect(m_burn, qOverload<>(&CImageButton::clicked), this, &CBurnDialog::onBurn);
     connect(m_volumelab, &QLineEdit::textChanged, this, &CBurnDialog::OnVolumeLabTextChange);
@@ -90,7 +78,7 @@ void CBurnDialog::BuildForm()
     m_isofile = MakeField<QLineEdit>(this, "isofile", 135, 26, 306, 23);
     m_isofile->setReadOnly(true);
     m_browser = MakeButton(this, "browser", QStringLiteral(":/nwu/Broswe"), 462, 26);
-    m_checksum = MakeButton(this, "checksum", QStringLiteral(":/nwu/checksum"), 558, 26);
+    m_checksumButton = MakeButton(this, "checksum", QStringLiteral(":/nwu/checksum"), 558, 26);
 
     const QString radioStyle = RadioIndicatorStyle();
     m_rdvd = new QRadioButton(this);
@@ -275,7 +263,7 @@ void CBurnDialog::onUSBBurnOutput(const QString& line)
 
 bool CBurnDialog::Checking() const
 {
-    return m_checksumJob && m_checksumJob->IsRunning();
+    return m_checksum.Running();
 }
 
 void CBurnDialog::OnChecksum()
@@ -284,53 +272,19 @@ void CBurnDialog::OnChecksum()
         m_progress.show();
         return;
     }
-    const QString image = m_isofile->text().trimmed();
-    if (image.isEmpty() || !QFileInfo(image).isFile()) {
-        ShowMessage(QStringLiteral("Choose the image first: its checksum is worked out from the "
-                                   "file and compared with the one its publisher lists beside "
-                                   "it (SHA256SUMS, a .sha256 file)."));
-        return;
-    }
-    const ChecksumFile::Found found = ChecksumFile::FindBeside(image);
-    m_checksumJob = std::make_unique<ChecksumJob>(image, Hasher::Sha256, found.expected);
-    m_checksumJob->setProperty("stamp", Stamp(image));
-    m_checksumJob->setProperty("problems", found.problems);
-    m_jobProgress.Bind(m_checksumJob.get());
-    connect(m_checksumJob.get(), &Job::finished, this, &CBurnDialog::OnChecksumFinished);
-    m_checksumJob->Start();
-}
-
-void CBurnDialog::OnChecksumFinished()
-{
-    JobOutcome outcome = m_checksumJob->Outcome();
-    const QString stamp = m_checksumJob->property("stamp").toString();
-    if (m_checksumJob->Result() == ChecksumJob::Mismatch) {
-        m_mismatchStamp = stamp;
-        m_mismatchText = outcome.text;
-    } else if (m_checksumJob->Result() == ChecksumJob::Match && m_mismatchStamp == stamp) {
-        m_mismatchStamp.clear();
-    }
-    const QStringList problems = m_checksumJob->property("problems").toStringList();
-    if (m_checksumJob->Result() == ChecksumJob::NotCompared && outcome.IsDone())
-        outcome.text += problems.isEmpty()
-                            ? QStringLiteral("\nNo checksum file beside the image names it: "
-                                             "compare this one with the checksum its publisher "
-                                             "lists.")
-                            : QLatin1Char('\n') + problems.join(QLatin1Char('\n'));
-    ShowOutcome(outcome);
+    m_checksum.Start(m_isofile->text().trimmed());
 }
 
 bool CBurnDialog::WriteDespiteChecksum(const QString& image)
 {
-    if (m_mismatchStamp.isEmpty() || m_mismatchStamp != Stamp(image))
-        return true;
-    return AskInWords(m_mismatchText + QStringLiteral("\n\nWrite it all the same?"));
+    const QString mismatch = m_checksum.MismatchFor(image);
+    return mismatch.isEmpty() ||
+           AskInWords(mismatch + QStringLiteral("\n\nWrite it all the same?"));
 }
 
 void CBurnDialog::onStop()
 {
-    if (m_checksumJob && m_checksumJob->IsRunning())
-        m_checksumJob->Stop();
+    m_checksum.Stop();
     if (!m_usbWrite || !m_usbWrite->IsRunning())
         return;
     m_usbWrite->Stop();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pages/shared/ImageChecksum.h"
 #include "pages/shared/JobProgress.h"
 #include "pages/shared/PromptedQuestions.h"
 #include "platform/ScsiTypes.h"
@@ -10,7 +11,6 @@
 
 #include <memory>
 
-class ChecksumJob;
 class CImageButton;
 class CMyComboBox;
 class DiscBurnJob;
@@ -68,7 +68,6 @@ public slots:
 
 private slots:
     void OnUsbWriteFinished();
-    void OnChecksumFinished();
 
 private:
     void BuildForm();
@@ -80,7 +79,7 @@ private:
 
     QLineEdit* m_isofile = nullptr;
     CImageButton* m_browser = nullptr;
-    CImageButton* m_checksum = nullptr;
+    CImageButton* m_checksumButton = nullptr;
     QRadioButton* m_rdvd = nullptr;
     CMyComboBox* m_dvdlist = nullptr;
     QRadioButton* m_rusb = nullptr;
@@ -99,9 +98,5 @@ private:
     // The last write of each kind; one of them runs at a time.
     std::unique_ptr<DiscBurnJob> m_discBurn;
     std::unique_ptr<StickWriteJob> m_usbWrite;
-    std::unique_ptr<ChecksumJob> m_checksumJob;
-    // The image whose checksum did not match, as it was then (path, size,
-    // time), and the job's words for it.
-    QString m_mismatchStamp;
-    QString m_mismatchText;
+    ImageChecksum m_checksum;
 };

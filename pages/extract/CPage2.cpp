@@ -52,7 +52,8 @@ QString Entries(int count)
 
 } // namespace
 
-CPage2::CPage2(QWidget* parent) : ImageDialog(parent), m_progress(this), m_jobProgress(m_progress)
+CPage2::CPage2(QWidget* parent)
+    : ImageDialog(parent), m_progress(this), m_jobProgress(m_progress), m_checksum(m_jobProgress)
 {
     connect(&m_progress, &CProgressDialog::SigCancel, this, &CPage2::OnStopExtract);
 }
@@ -77,6 +78,8 @@ void CPage2::InitializeUI()
 
     SetBackgroundImage(QStringLiteral(":/nwu/page2"));
     m_loadIso = MakeButton(this, "loadiso", QStringLiteral(":/nwu/loadiso"), 567, 17);
+    m_checksumButton =
+        MakeButton(this, "checksum", QStringLiteral(":/nwu/checksumiso"), 567 - 8 - 92, 17);
     m_back = MakeButton(this, "back", QStringLiteral(":/nwu/Back"), 11, 417);
     m_extract = MakeButton(this, "extract", QStringLiteral(":/nwu/btnextract"), 546, 417);
 
@@ -116,6 +119,7 @@ void CPage2::InitializeUI()
     connect(extractAction, &QAction::triggered, this, &CPage2::OnExtract);
 
     connect(m_loadIso, qOverload<>(&CImageButton::clicked), this, &CPage2::OnLoadISO);
+    connect(m_checksumButton, qOverload<>(&CImageButton::clicked), this, &CPage2::OnChecksum);
     connect(m_back, qOverload<>(&CImageButton::clicked), this, &CPage2::OnBack);
     connect(m_extract, qOverload<>(&CImageButton::clicked), this, &CPage2::OnExtract);
     connect(m_header, &SCheckBoxHeaderView::checkStausChange, this, &CPage2::slotSelectAll);
@@ -135,7 +139,7 @@ void CPage2::SetButtonsEnabled(bool enabled)
         Util::BeginWaitCursor();
         m_busy = true;
     }
-    for (CImageButton* button : {m_back, m_loadIso, m_extract}) {
+    for (CImageButton* button : {m_back, m_loadIso, m_checksumButton, m_extract}) {
         if (button)
             button->setEnabled(enabled);
     }
@@ -398,4 +402,12 @@ void CPage2::OnStopExtract()
 {
     if (m_job)
         m_job->Stop();
+    m_checksum.Stop();
+}
+
+void CPage2::OnChecksum()
+{
+    if (IsExtracting() || m_checksum.Running())
+        return;
+    m_checksum.Start(m_imagePath);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pages/shared/ImageChecksum.h"
 #include "pages/shared/ItemBrowser.h"
 #include "pages/shared/JobProgress.h"
 #include "pages/shared/PromptedQuestions.h"
@@ -57,6 +58,8 @@ public:
 
 public slots:
     virtual void OnLoadISO();
+    // The loaded image's checksum, compared with the one published beside it.
+    void OnChecksum();
     virtual void OnBack();
     virtual void OnExtract();
     virtual void OnStopExtract();
@@ -108,6 +111,7 @@ private:
     QElapsedTimer m_sinceClick;
 
     CImageButton* m_loadIso = nullptr;
+    CImageButton* m_checksumButton = nullptr;
     CImageButton* m_back = nullptr;
     CImageButton* m_extract = nullptr;
     QTreeWidget* m_tree = nullptr;
@@ -119,6 +123,7 @@ private:
     std::unique_ptr<ExtractJob> m_job;
     JobProgress m_jobProgress;
     PromptedQuestions m_questions;
+    ImageChecksum m_checksum;
 
     bool m_busy = false;
     ItemTree m_itemTree;

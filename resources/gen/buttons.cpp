@@ -91,6 +91,8 @@ void addButtons(Catalog& c)
     addButton(c, "burn", Three, Action, Kind::Primary, large("Burn"), flame);
 
     addButton(c, "loadiso", Three, QSize(88, 30), Kind::Secondary, {"Load ISO"}, disc);
+    // Beside Load ISO on the extract page.
+    addButton(c, "checksumiso", Three, QSize(92, 30), Kind::Secondary, {"Checksum"}, magnifier);
 
     // Create page tools, each narrower than the 100-pixel step between them.
     const QSize tool(96, 32);

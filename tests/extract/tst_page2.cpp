@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -897,6 +898,32 @@ private slots:
         QCOMPARE(notices.at(0).okY, 120);
         QVERIFY(user.Asked(ScriptedPrompter::Kind::OpenDirectory).isEmpty());
         QVERIFY(!page->IsExtracting());
+    }
+
+    // The loaded image's checksum against the one published beside it.
+    void checksumOfTheLoadedImage()
+    {
+        ScriptedPrompter user;
+        auto page = MakePage();
+        const QString image = m_env->Scratch() + QStringLiteral("/published/published.iso");
+        QVERIFY(QDir().mkpath(QFileInfo(image).path()));
+        QVERIFY(QFile::copy(m_image, image));
+        QFile file(image);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString hash = QString::fromLatin1(
+            QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
+        QFile sums(image + QStringLiteral(".sha256"));
+        QVERIFY(sums.open(QIODevice::WriteOnly));
+        sums.write((hash + QStringLiteral(" *published.iso\n")).toUtf8());
+        sums.close();
+        QVERIFY(Load(*page, user, image));
+        user.ClearLog();
+        QVERIFY(TestClicks::Click(Button(*page, "checksum")));
+        QTRY_COMPARE_WITH_TIMEOUT(user.Texts().size(), 1, kWaitMs);
+        QCOMPARE(user.Texts().first(),
+                 QStringLiteral("The SHA-256 checksum of published.iso matches "
+                                "published.iso.sha256:\n%1")
+                     .arg(hash));
     }
 
     void cancelledDialogs()

@@ -87,6 +87,7 @@ const QList<Set>& sets()
         {"New", Three, {}},
         {"Broswe", Three, {}},
         {"checksum", Three, {}},
+        {"checksumiso", Three, {}},
         {"refresh", Three, {}},
         {"filedialog", Three, {}},
         {"rchecked", Single, {}},
