@@ -179,7 +179,13 @@ void MainWindow::AddHelpActions()
         // The actions belong to the home window, so they outlive the menus and
         // their shortcuts work while no menu is open.
         auto* action = new QAction(QString::fromLatin1(entry.text), this);
-        action->setShortcut(QKeySequence(tr(entry.shortcut)));
+        QList<QKeySequence> keys{QKeySequence(tr(entry.shortcut))};
+        // Beside the menu's own keys, the ones every desktop program answers to.
+        if (entry.slot == &MainWindow::onHelp)
+            keys << QKeySequence::HelpContents;
+        if (!entry.slot)
+            keys << QKeySequence::Quit;
+        action->setShortcuts(keys);
         action->setShortcutContext(Qt::WindowShortcut);
         if (entry.slot)
             connect(action, &QAction::triggered, this, entry.slot);

@@ -174,6 +174,14 @@ void CBaseImageCtrl::mouseMoveEvent(QMouseEvent* event)
     update();
 }
 
+void CBaseImageCtrl::Press()
+{
+    if (!isEnabled())
+        return;
+    emit clicked(true);
+    emit clicked();
+}
+
 void CBaseImageCtrl::mouseReleaseEvent(QMouseEvent* event)
 {
     // Where the release happened decides, not an earlier enter event: a window

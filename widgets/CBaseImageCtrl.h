@@ -30,6 +30,8 @@ public:
     // Which picture and which part of it a state shows; the source rectangle
     // is in the picture's own pixels. Pure, so the state table can be tested.
     QString ImageForState(State state) const;
+    // What a click does, for a shortcut key: nothing while disabled.
+    void Press();
     QRect SourceRectForState(State state) const;
 
 signals:

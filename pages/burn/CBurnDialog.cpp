@@ -12,6 +12,7 @@
 #include "runtime/disc/DiscBurnJob.h"
 #include "runtime/stick/UsbWritePlan.h"
 #include "runtime/tools/DebugCategories.h"
+#include "widgets/ButtonShortcut.h"
 #include "widgets/CImageButton.h"
 #include "widgets/CMyComboBox.h"
 #include "widgets/EmptyListText.h"
@@ -42,6 +43,7 @@ CBurnDialog::CBurnDialog(QWidget* parent)
     connect(&m_progress, &CProgressDialog::SigCancel, this, &CBurnDialog::onStop);
 
     connect(m_browser, qOverload<>(&CImageButton::clicked), this, &CBurnDialog::onBrowser);
+    ButtonShortcut::Bind(this, QKeySequence::Open, m_browser);
     connect(m_checksumButton, qOverload<>(&CImageButton::clicked), this, &CBurnDialog::OnChecksum);
     connect(m_back, qOverload<>(&CImageButton::clicked), this, &CBurnDialog::onBack);
     connect(m_burn, qOverload<>(&CImageButton::clicked), this, &CBurnDialog::onBurn);

@@ -3,6 +3,7 @@
 #include "pages/shared/ItemViews.h"
 #include "pages/shared/ShowOutcome.h"
 #include "runtime/items/ItemPaths.h"
+#include "widgets/ButtonShortcut.h"
 #include "widgets/CImageButton.h"
 #include "widgets/CLineEdit.h"
 #include "widgets/FileDialogs.h"
@@ -118,6 +119,11 @@ void CPage4::InitializeUI()
     }
 
     connect(m_loadIso, qOverload<>(&CImageButton::clicked), this, &CPage4::OnLoadISO);
+    // The keys people expect; each does what its button does, when it may.
+    ButtonShortcut::Bind(this, QKeySequence::Open, m_loadIso);
+    ButtonShortcut::Bind(this, QKeySequence::Save, m_save);
+    ButtonShortcut::Bind(this, QKeySequence::Delete, m_delete);
+    ButtonShortcut::Bind(this, QKeySequence(Qt::Key_F2), m_rename);
     connect(m_back, qOverload<>(&CImageButton::clicked), this, &QWidget::close);
     connect(m_add, qOverload<>(&CImageButton::clicked), this, &CPage4::OnAdd);
     connect(m_rename, qOverload<>(&CImageButton::clicked), this, &CPage4::OnRename);

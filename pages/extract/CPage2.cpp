@@ -8,6 +8,7 @@
 #include "runtime/files/TextFormat.h"
 #include "runtime/items/ItemPaths.h"
 #include "runtime/tools/DebugCategories.h"
+#include "widgets/ButtonShortcut.h"
 #include "widgets/CImageButton.h"
 #include "widgets/FileDialogs.h"
 #include "widgets/FormParts.h"
@@ -119,6 +120,7 @@ void CPage2::InitializeUI()
     connect(extractAction, &QAction::triggered, this, &CPage2::OnExtract);
 
     connect(m_loadIso, qOverload<>(&CImageButton::clicked), this, &CPage2::OnLoadISO);
+    ButtonShortcut::Bind(this, QKeySequence::Open, m_loadIso);
     connect(m_checksumButton, qOverload<>(&CImageButton::clicked), this, &CPage2::OnChecksum);
     connect(m_back, qOverload<>(&CImageButton::clicked), this, &CPage2::OnBack);
     connect(m_extract, qOverload<>(&CImageButton::clicked), this, &CPage2::OnExtract);

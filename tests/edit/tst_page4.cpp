@@ -384,6 +384,40 @@ private slots:
         QVERIFY(QFileInfo(page.StagingPath() + "/docs").isDir());
     }
 
+    // The keys people expect press the page's buttons, only while they may.
+    void keysPressTheButtons()
+    {
+        ScriptedPrompter user;
+        CPage4 page;
+        page.InitializeUI();
+        page.show();
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        // Nothing loaded: Save is off, and so is its key.
+        QTest::keyClick(&page, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(user.Questions().isEmpty());
+
+        QVERIFY(Load(page, user, m_image));
+        user.ClearLog();
+        TickOnly(page, {"docs"});
+        user.AnswerName(QStringLiteral("papers"));
+        QTest::keyClick(&page, Qt::Key_F2);
+        QVERIFY(page.Tree().Find(QStringLiteral("papers")));
+        TickOnly(page, {"papers"});
+        QTest::keyClick(&page, Qt::Key_Delete);
+        QVERIFY(!page.Tree().Find(QStringLiteral("papers")));
+
+        user.AnswerSaveFile(QString());
+        QTest::keyClick(&page, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(user.Asked(ScriptedPrompter::Kind::SaveFile).size(), 1);
+        // Load asks before it drops the changes; no keeps them.
+        user.AnswerAsk(false);
+        QTest::keyClick(&page, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(user.Asked(ScriptedPrompter::Kind::Ask).size(), 1);
+        QVERIFY(user.Asked(ScriptedPrompter::Kind::OpenFile).isEmpty());
+        QVERIFY(user.UnusedAnswers().isEmpty());
+    }
+
     void nothingTickedAsksForARow()
     {
         ScriptedPrompter user;
