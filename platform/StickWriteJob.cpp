@@ -334,9 +334,8 @@ void StickWriteJob::CheckStick()
         });
 }
 
-void StickWriteJob::Verify()
+QList<StickVerify::File> StickWriteJob::FilesToVerify() const
 {
-    SetStep(QStringLiteral("Verifying the USB disk..."));
     // 7-Zip streams the files in its own order, under its own names; each is
     // read back under the name the stick got.
     QHash<QString, const Iso9660Reader::Entry*> shownFor;
@@ -346,7 +345,6 @@ void StickWriteJob::Verify()
             shownFor.insert(tool, &entry);
     }
     QList<StickVerify::File> files;
-    m_verifyTotal = 0;
     for (const UsbWritePlan::ListedEntry& entry : std::as_const(m_scan.entries)) {
         if (entry.folder || entry.link || entry.path.startsWith(QLatin1String("[BOOT]")))
             continue;
@@ -357,10 +355,16 @@ void StickWriteJob::Verify()
         if (entry.size == 0 && (!shown || shown->isLink || shown->isDir))
             continue;
         files << StickVerify::File{shown ? shown->path : entry.path, qint64(entry.size)};
-        m_verifyTotal += qint64(entry.size);
     }
+    return files;
+}
+
+void StickWriteJob::Verify()
+{
+    SetStep(QStringLiteral("Verifying the USB disk..."));
     m_verified = 0;
-    SetProgress(0, m_verifyTotal, true);
+    m_verifyTotal = 0;
+    SetProgress(0, 0, true);
     if (!m_verifyPoll) {
         m_verifyPoll = new QTimer(this);
         m_verifyPoll->setInterval(100);
@@ -368,19 +372,22 @@ void StickWriteJob::Verify()
             if (IsStopping() || !IsRunning())
                 m_verifyPoll->stop();
             else
-                SetProgress(m_verified.load(), m_verifyTotal, true);
+                SetProgress(m_verified.load(), m_verifyTotal.load(), true);
         });
     }
     m_verifyPoll->start();
     RunAside(
-        [this, files] {
-            m_verify =
-                StickVerify::Compare(m_choice.image, files, m_format.mountPoint, StopRequested(),
-                                     [this](qint64 done, qint64) { m_verified = done; });
+        [this] {
+            const QList<StickVerify::File> files = FilesToVerify();
+            m_verify = StickVerify::Compare(m_choice.image, files, m_format.mountPoint,
+                                            StopRequested(), [this](qint64 done, qint64 total) {
+                                                m_verified = done;
+                                                m_verifyTotal = total;
+                                            });
         },
         [this] {
             m_verifyPoll->stop();
-            SetProgress(m_verified.load(), m_verifyTotal, true);
+            SetProgress(m_verified.load(), m_verifyTotal.load(), true);
             if (!m_verify.error.isEmpty()) {
                 FailMounted(QStringLiteral("The USB disk could not be verified: ") +
                             m_verify.error);

@@ -76,6 +76,9 @@ private:
     void GiveOwnNames();
     void CheckStick();
     void Verify();
+    // The image's files in 7-Zip's order, under the names the stick got;
+    // read aside (one pass over every entry).
+    QList<StickVerify::File> FilesToVerify() const;
     void AddBootFiles();
     void Unmount();
     void WriteBootSector();
@@ -105,7 +108,7 @@ private:
     bool m_stillMounted = false;
     // The verify's progress, written aside and shown by a timer.
     std::atomic<qint64> m_verified{0};
-    qint64 m_verifyTotal = 0;
+    std::atomic<qint64> m_verifyTotal{0};
     QTimer* m_verifyPoll = nullptr;
     StickVerify::Result m_verify;
 };
